@@ -1,0 +1,14 @@
+// Linking one renumbered test to its source test.
+#ifndef RENUMBER_TESTS_LINK_TEST_H
+#define RENUMBER_TESTS_LINK_TEST_H
+
+// Leaves target_name as a symbolic link whose contents are source_name,
+// removing whatever stood there first.  Returns only on success; on failure
+// it writes one line to stderr and ends the process with status 1.
+void replace_with_link(const char *source_name, const char *target_name);
+
+// Links the input file and then the answer file of test target_number to
+// those of test source_number.  Returns only if both links were made.
+void link_test(int source_number, int target_number);
+
+#endif

@@ -1,0 +1,71 @@
+// The linking functions called directly, in a scratch working directory.
+#include "fixture.h"
+#include "link_test.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Linking : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		previous = fs::current_path();
+		fs::current_path(scratch.path);
+	}
+	void TearDown() override { fs::current_path(previous); }
+
+	ScratchDir scratch;
+	fs::path previous;
+};
+
+using testing::ExitedWithCode;
+
+TEST_F(Linking, NamesAreZeroPaddedToThreeDigitsOrWrittenInFull)
+{
+	link_test(301, 1);
+	link_test(301, 7);
+	link_test(1234, 1000);
+	link_test(5, 99999);
+	EXPECT_EQ(tree_difference(describe("001.dat->301.dat 001.ans->301.ans 007.dat->301.dat 007.ans->301.ans "
+					   "1000.dat->1234.dat 1000.ans->1234.ans "
+					   "99999.dat->005.dat 99999.ans->005.ans"),
+				  read_tree(scratch.path)),
+		  "");
+}
+
+TEST_F(Linking, DirectoryAtTargetIsReportedAndKept)
+{
+	make_tree(scratch.path, describe("001.dat/"));
+	EXPECT_EXIT(replace_with_link("301.dat", "001.dat"), ExitedWithCode(1),
+		    testing::StrEq("cannot remove 001.dat: Is a directory\n"));
+	EXPECT_EQ(tree_difference(describe("001.dat/"), read_tree(scratch.path)), "");
+}
+
+TEST_F(Linking, FailedAnswerPairKeepsInputLink)
+{
+	make_tree(scratch.path, describe("001.ans/"));
+	EXPECT_EXIT(link_test(301, 1), ExitedWithCode(1), testing::StrEq("cannot remove 001.ans: Is a directory\n"));
+	EXPECT_EQ(tree_difference(describe("001.ans/ 001.dat->301.dat"), read_tree(scratch.path)), "");
+}
+
+TEST_F(Linking, AbsentTargetThatCannotBeCreatedIsALinkFailure)
+{
+	// The directory belongs to root, so the removal finds no entry and the
+	// creation is refused.
+	EXPECT_EXIT(
+		{
+			become_nobody();
+			link_test(301, 1);
+		},
+		ExitedWithCode(1), testing::StrEq("cannot link 301.dat->001.dat: Permission denied\n"));
+	EXPECT_EXIT(replace_with_link("301.dat", "gone/001.dat"), ExitedWithCode(1),
+		    testing::StrEq("cannot link 301.dat->gone/001.dat: No such file or directory\n"));
+	EXPECT_EQ(tree_difference({}, read_tree(scratch.path)), "");
+}
+
+} // namespace
