@@ -56,9 +56,14 @@ int main()
 		for (int i = 0; i < group_size[group]; ++i)
 			link_test(group_first[group] + i, next_target++);
 
-	if (std::printf("Total tests:   %d\nScore 1 tests: %d\n", total_tests, score1_tests) < 0 ||
-	    std::fflush(stdout) == EOF) {
-		std::fprintf(stderr, "cannot write summary: %s\n", std::strerror(errno));
+	// One write of a local buffer: stdio would first stat the output and
+	// allocate a buffer of its own.  A short write counts as an I/O error.
+	char summary[1024];
+	int length = std::snprintf(summary, sizeof summary, "Total tests:   %d\nScore 1 tests: %d\n",
+				   total_tests, score1_tests);
+	ssize_t written = write(STDOUT_FILENO, summary, length);
+	if (written != length) {
+		std::fprintf(stderr, "cannot write summary: %s\n", std::strerror(written < 0 ? errno : EIO));
 		return 1;
 	}
 	return 0;
