@@ -1,122 +1,18 @@
 // End-to-end cases: the built tool run in a directory made for each case.
 #include "fixture.h"
+#include "scenario.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
-enum class User { root, nobody };
-
-struct Scenario {
-	const char *name;
-	std::string before = "";  // the directory, in the notation of describe()
-	std::string changed = ""; // the entries that differ afterwards, same notation
-	int status = 0;
-	std::string out = "";
-	std::string err = "";
-	User user = User::root;
-	bool read_only = false; // the directory, for its unprivileged owner
-	std::vector<std::string> args = {};
-	const char *stdout_path = nullptr; // instead of a file that is read back
-};
-
-// Names the case in test reports.
-void PrintTo(const Scenario &scenario, std::ostream *out)
-{
-	*out << scenario.name;
-}
-
-struct Outcome {
-	int status;
-	std::string out;
-	std::string err;
-};
-
-std::string summary(int total, int score1)
-{
-	return "Total tests:   " + std::to_string(total) + "\nScore 1 tests: " + std::to_string(score1) + "\n";
-}
-
 const std::string too_many = "too many tests: more than 100\n";
-
-std::string file_contents(const fs::path &path)
-{
-	std::ifstream file(path);
-	std::ostringstream contents;
-	contents << file.rdbuf();
-	return contents.str();
-}
-
-// Runs a copy of the tool, which an unprivileged user can reach, in work.
-Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &scenario)
-{
-	fs::path tool = scratch / "renumber_tests";
-	fs::copy_file(RENUMBER_TESTS_BINARY, tool);
-	fs::path out = scratch / "stdout";
-	fs::path err = scratch / "stderr";
-	std::vector<std::string> args = {tool.string()};
-	args.insert(args.end(), scenario.args.begin(), scenario.args.end());
-	std::vector<char *> argv;
-	for (auto &arg : args)
-		argv.push_back(arg.data());
-	argv.push_back(nullptr);
-
-	pid_t pid = fork();
-	if (pid == 0) {
-		int out_fd = open(scenario.stdout_path ? scenario.stdout_path : out.c_str(),
-				  O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
-		    chdir(work.c_str()) < 0)
-			_exit(127);
-		if (scenario.user == User::nobody)
-			become_nobody();
-		execv(argv[0], argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	waitpid(pid, &status, 0);
-	return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-		scenario.stdout_path ? "" : file_contents(out), file_contents(err)};
-}
 
 class Renumbering : public testing::TestWithParam<Scenario> {};
 
 TEST_P(Renumbering, LeavesTheExpectedDirectory)
 {
-	const Scenario &scenario = GetParam();
-	ScratchDir scratch;
-	fs::path work = scratch.path / "work";
-	fs::create_directory(work);
-	Tree before = describe(scenario.before);
-	make_tree(work, before);
-	if (scenario.user == User::nobody) {
-		ASSERT_EQ(chown(work.c_str(), 65534, 65534), 0);
-	}
-	if (scenario.read_only) {
-		ASSERT_EQ(chmod(work.c_str(), 0555), 0);
-	}
-	Tree expected = before;
-	for (const auto &[name, what] : describe(scenario.changed))
-		expected[name] = what;
-
-	Outcome outcome = run_tool(scratch.path, work, scenario);
-
-	EXPECT_EQ(outcome.status, scenario.status);
-	EXPECT_EQ(outcome.out, scenario.out);
-	EXPECT_EQ(outcome.err, scenario.err);
-	EXPECT_EQ(tree_difference(expected, read_tree(work)), "");
+	expect_run(GetParam());
 }
 
 const Scenario scenarios[] = {

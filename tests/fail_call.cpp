@@ -1,0 +1,45 @@
+// Preloaded into the tool by the failure tests: the nth call of unlink or
+// symlink (FAIL_CALL_NUMBER, counting both) does nothing but fail with errno
+// FAIL_CALL_ERRNO, and creates the file FAIL_CALL_MARKER to show that it did.
+// Every other call goes through unchanged.
+#include <cerrno>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+int calls;
+
+bool fail_this_call()
+{
+	const char *number = std::getenv("FAIL_CALL_NUMBER");
+	const char *error = std::getenv("FAIL_CALL_ERRNO");
+	const char *marker = std::getenv("FAIL_CALL_MARKER");
+	if (++calls != (number ? std::atoi(number) : 0))
+		return false;
+	if (marker != nullptr)
+		close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+	errno = error ? std::atoi(error) : EIO;
+	return true;
+}
+
+template <typename Function> Function *next(const char *name)
+{
+	return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, name));
+}
+
+} // namespace
+
+extern "C" int unlink(const char *path)
+{
+	static auto *real = next<int(const char *)>("unlink");
+	return fail_this_call() ? -1 : real(path);
+}
+
+extern "C" int symlink(const char *contents, const char *path)
+{
+	static auto *real = next<int(const char *, const char *)>("symlink");
+	return fail_this_call() ? -1 : real(contents, path);
+}

@@ -1,0 +1,91 @@
+// Every unlink and symlink call of a run made to fail in turn, by the
+// preloaded fail_call library: the run must stop there and lose nothing.
+#include "fixture.h"
+#include "scenario.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Three groups; a stale link at 001.dat and a regular file at 002.ans.
+const std::string before = "301-302 101-102 201 001.dat->999.dat 002.ans";
+const std::string tests = "301-302 101-102 201";
+
+// The (target, source) names of each link, in the order they are made.
+std::vector<std::pair<std::string, std::string>> links_in_order()
+{
+	std::vector<std::pair<std::string, std::string>> links;
+	std::istringstream tokens(numbered(tests));
+	for (std::string token; tokens >> token;) {
+		auto arrow = token.find("->");
+		links.emplace_back(token.substr(0, arrow), token.substr(arrow + 2));
+	}
+	return links;
+}
+
+// A link is one unlink and then one symlink call: call 2j+1 removes target
+// j, call 2j+2 creates it.
+TEST(Failures, EachCallThatFailsStopsTheRunThere)
+{
+	const auto links = links_in_order();
+	for (int error : {EIO, ENOSPC, EROFS, EEXIST}) {
+		for (int call = 1; call <= static_cast<int>(2 * links.size()); ++call) {
+			const auto &[target, source] = links[(call - 1) / 2];
+			bool removal = call % 2 == 1;
+			std::string done;
+			for (int j = 0; j < (call - 1) / 2; ++j)
+				done += links[j].first + "->" + links[j].second + " ";
+			std::string name = "call " + std::to_string(call) + " failing with " + std::strerror(error);
+			Scenario scenario = {
+				.name = name.c_str(),
+				.before = before,
+				.changed = done,
+				.status = 1,
+				.err = removal ? "cannot remove " + target + ": " + std::strerror(error) + "\n"
+					       : "cannot link " + source + "->" + target + ": " +
+							 std::strerror(error) + "\n",
+				.removed = removal ? "" : target,
+				.fail_call = call,
+				.fail_errno = error,
+			};
+			ASSERT_TRUE(expect_run(scenario)) << name << ": the failure was not injected";
+		}
+	}
+}
+
+TEST(Failures, RunWithoutInjectedFailureMakesExactlyTheseCalls)
+{
+	const auto links = links_in_order();
+	Scenario scenario = {
+		.name = "one call more than the run makes",
+		.before = before,
+		.changed = numbered(tests),
+		.out = summary(5, 4),
+		.fail_call = static_cast<int>(2 * links.size()) + 1,
+		.fail_errno = EIO,
+	};
+	EXPECT_FALSE(expect_run(scenario));
+}
+
+// A removal that reports no entry although the target still stands: the
+// creation then meets the old entry.
+TEST(Failures, TargetLeftStandingIsALinkFailure)
+{
+	Scenario scenario = {
+		.name = "ENOENT from the first removal",
+		.before = before,
+		.status = 1,
+		.err = "cannot link 301.dat->001.dat: File exists\n",
+		.fail_call = 1,
+		.fail_errno = ENOENT,
+	};
+	EXPECT_TRUE(expect_run(scenario));
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+// One run of the built tool in a directory made for it, and its check.
+#ifndef RENUMBER_TESTS_SCENARIO_H
+#define RENUMBER_TESTS_SCENARIO_H
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+enum class User { root, nobody };
+
+struct Scenario {
+	const char *name = "";
+	std::string before = "";  // the directory, in the notation of describe()
+	std::string changed = ""; // the entries that differ afterwards, same notation
+	int status = 0;
+	std::string out = "";
+	std::string err = "";
+	User user = User::root;
+	bool read_only = false; // the directory, for its unprivileged owner
+	std::vector<std::string> args = {};
+	const char *stdout_path = nullptr; // instead of a file that is read back
+	std::string removed = "";          // names that are gone afterwards
+	int fail_call = 0;                 // the nth unlink or symlink call fails ...
+	int fail_errno = 0;                // ... with this error, and does nothing
+};
+
+// Names the case in test reports.
+void PrintTo(const Scenario &scenario, std::ostream *out);
+
+std::string summary(int total, int score1);
+
+// Makes the scenario's directory, runs the tool in it and expects its exit
+// status, stdout, stderr and the directory afterwards.  Returns whether an
+// injected failure took place.
+bool expect_run(const Scenario &scenario);
+
+#endif
