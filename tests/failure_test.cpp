@@ -41,15 +41,16 @@ TEST(Failures, EachCallThatFailsStopsTheRunThere)
 			std::string done;
 			for (int j = 0; j < (call - 1) / 2; ++j)
 				done += links[j].first + "->" + links[j].second + " ";
-			std::string name = "call " + std::to_string(call) + " failing with " + std::strerror(error);
+			std::string reason = std::strerror(error);
+			std::string name = "call " + std::to_string(call) + " failing with " + reason;
 			Scenario scenario = {
 				.name = name.c_str(),
 				.before = before,
 				.changed = done,
 				.status = 1,
-				.err = removal ? "cannot remove " + target + ": " + std::strerror(error) + "\n"
-					       : "cannot link " + source + "->" + target + ": " +
-							 std::strerror(error) + "\n",
+				.err = removal ? "cannot remove " + target + ": " + reason + "\n"
+					       : "cannot link " + source + "->" + target + ": " + reason +
+							 "\n",
 				.removed = removal ? "" : target,
 				.fail_call = call,
 				.fail_errno = error,

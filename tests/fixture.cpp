@@ -113,7 +113,8 @@ void make_tree(const fs::path &dir, const Tree &tree)
 			chmod(path.c_str(), std::stoul(mode, nullptr, 8));
 		} else {
 			int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-			if (fd < 0 || write(fd, rest.data(), rest.size()) != static_cast<ssize_t>(rest.size()))
+			if (fd < 0 ||
+			    write(fd, rest.data(), rest.size()) != static_cast<ssize_t>(rest.size()))
 				std::abort();
 			fchmod(fd, std::stoul(mode, nullptr, 8));
 			close(fd);

@@ -31,10 +31,11 @@ TEST_F(Linking, NamesAreZeroPaddedToThreeDigitsOrWrittenInFull)
 	link_test(301, 7);
 	link_test(1234, 1000);
 	link_test(5, 99999);
-	EXPECT_EQ(tree_difference(describe("001.dat->301.dat 001.ans->301.ans 007.dat->301.dat 007.ans->301.ans "
-					   "1000.dat->1234.dat 1000.ans->1234.ans "
-					   "99999.dat->005.dat 99999.ans->005.ans"),
-				  read_tree(scratch.path)),
+	EXPECT_EQ(tree_difference(
+			  describe("001.dat->301.dat 001.ans->301.ans 007.dat->301.dat 007.ans->301.ans "
+				   "1000.dat->1234.dat 1000.ans->1234.ans "
+				   "99999.dat->005.dat 99999.ans->005.ans"),
+			  read_tree(scratch.path)),
 		  "");
 }
 
@@ -49,7 +50,8 @@ TEST_F(Linking, DirectoryAtTargetIsReportedAndKept)
 TEST_F(Linking, FailedAnswerPairKeepsInputLink)
 {
 	make_tree(scratch.path, describe("001.ans/"));
-	EXPECT_EXIT(link_test(301, 1), ExitedWithCode(1), testing::StrEq("cannot remove 001.ans: Is a directory\n"));
+	EXPECT_EXIT(link_test(301, 1), ExitedWithCode(1),
+		    testing::StrEq("cannot remove 001.ans: Is a directory\n"));
 	EXPECT_EQ(tree_difference(describe("001.ans/ 001.dat->301.dat"), read_tree(scratch.path)), "");
 }
 

@@ -95,7 +95,8 @@ void PrintTo(const Scenario &scenario, std::ostream *out)
 
 std::string summary(int total, int score1)
 {
-	return "Total tests:   " + std::to_string(total) + "\nScore 1 tests: " + std::to_string(score1) + "\n";
+	return "Total tests:   " + std::to_string(total) + "\nScore 1 tests: " + std::to_string(score1) +
+	       "\n";
 }
 
 bool expect_run(const Scenario &scenario)
