@@ -1,0 +1,75 @@
+// The manual page's DIAGNOSTICS must list exactly the messages the tool writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string file_contents(const std::string &path)
+{
+	std::ifstream file(path);
+	std::ostringstream contents;
+	contents << file.rdbuf();
+	return contents.str();
+}
+
+// The formats of every message written to stderr, from the tool's source.
+std::vector<std::string> source_messages()
+{
+	std::vector<std::string> messages;
+	const std::regex message(R"re(fprintf\(stderr,\s*"([^"]*)\\n")re");
+	for (const char *file : {"/src/main.cpp", "/src/link_test.cpp"}) {
+		std::string source = file_contents(SOURCE_DIR + std::string(file));
+		for (std::sregex_iterator it(source.begin(), source.end(), message), end; it != end; ++it)
+			messages.push_back((*it)[1]);
+	}
+	return messages;
+}
+
+// The tag line of each entry of the DIAGNOSTICS section, as the reader sees it.
+std::vector<std::string> manual_messages()
+{
+	std::istringstream manual(file_contents(SOURCE_DIR "/man/renumber_tests.1"));
+	std::vector<std::string> messages;
+	bool in_diagnostics = false;
+	bool tag_next = false;
+	for (std::string line; std::getline(manual, line);) {
+		if (line.rfind(".SH", 0) == 0)
+			in_diagnostics = line == ".SH DIAGNOSTICS";
+		else if (in_diagnostics && line == ".TP")
+			tag_next = true;
+		else if (tag_next) {
+			std::string tag = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
+			messages.push_back(std::regex_replace(tag, std::regex(R"(\\-)"), "-"));
+			tag_next = false;
+		}
+	}
+	return messages;
+}
+
+// A message format as a pattern: its conversions stand for any text.
+std::regex as_pattern(const std::string &format)
+{
+	std::string escaped = std::regex_replace(format, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+	return std::regex(std::regex_replace(escaped, std::regex("%[sd]"), ".+"));
+}
+
+TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
+{
+	std::vector<std::string> formats = source_messages();
+	std::vector<std::string> entries = manual_messages();
+	ASSERT_EQ(formats.size(), 4U);
+	EXPECT_EQ(entries.size(), formats.size());
+	for (const std::string &format : formats) {
+		int matches = 0;
+		for (const std::string &entry : entries)
+			matches += std::regex_match(entry, as_pattern(format));
+		EXPECT_EQ(matches, 1) << "message \"" << format << "\" in the manual's DIAGNOSTICS";
+	}
+}
+
+} // namespace
