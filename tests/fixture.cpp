@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -96,6 +97,14 @@ std::string numbered(const std::string &tests)
 	return links;
 }
 
+std::string file_contents(const fs::path &path)
+{
+	std::ifstream file(path);
+	std::ostringstream contents;
+	contents << file.rdbuf();
+	return contents.str();
+}
+
 void make_tree(const fs::path &dir, const Tree &tree)
 {
 	for (const auto &[name, what] : tree) {
@@ -134,13 +143,7 @@ Tree read_tree(const fs::path &dir)
 		} else if (S_ISDIR(st.st_mode)) {
 			tree[name] = "dir " + mode_text(st.st_mode);
 		} else {
-			std::string contents;
-			if (FILE *file = std::fopen(entry.path().c_str(), "r")) {
-				for (int c; (c = std::fgetc(file)) != EOF;)
-					contents += static_cast<char>(c);
-				std::fclose(file);
-			}
-			tree[name] = "file " + mode_text(st.st_mode) + " " + contents;
+			tree[name] = "file " + mode_text(st.st_mode) + " " + file_contents(entry.path());
 		}
 	}
 	return tree;

@@ -20,6 +20,8 @@ Tree describe(const std::string &description);
 // The links that renumber the listed tests (same test notation) to 001, 002, ...
 std::string numbered(const std::string &tests);
 
+std::string file_contents(const std::filesystem::path &path);
+
 void make_tree(const std::filesystem::path &dir, const Tree &tree);
 Tree read_tree(const std::filesystem::path &dir);
 

@@ -1,21 +1,14 @@
 // The manual page's DIAGNOSTICS must list exactly the messages the tool writes.
+#include "fixture.h"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string file_contents(const std::string &path)
-{
-	std::ifstream file(path);
-	std::ostringstream contents;
-	contents << file.rdbuf();
-	return contents.str();
-}
 
 // The formats of every message written to stderr, from the tool's source.
 std::vector<std::string> source_messages()

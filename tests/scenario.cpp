@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -21,14 +20,6 @@ struct Outcome {
 	std::string out;
 	std::string err;
 };
-
-std::string file_contents(const fs::path &path)
-{
-	std::ifstream file(path);
-	std::ostringstream contents;
-	contents << file.rdbuf();
-	return contents.str();
-}
 
 // With RENUMBER_TESTS_VALGRIND set, every run of the tool is checked by
 // memcheck, whose reports then show in stderr and fail the case.
