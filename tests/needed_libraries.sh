@@ -1,0 +1,10 @@
+#!/bin/sh
+# Usage: needed_libraries.sh BINARY LIBRARY...
+# Fails unless BINARY names exactly the LIBRARYs as needed shared libraries.
+binary=$1
+shift
+needed=$(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | tr '\n' ' ')
+if [ "$needed" != "$* " ]; then
+	echo "$binary needs: $needed; expected: $*"
+	exit 1
+fi
