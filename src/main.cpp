@@ -1,6 +1,6 @@
 // renumber_tests: links the tests of groups 300, 100 and 200 of the working
 // directory, in that order, to one consecutive numbering 001, 002, ...
-#include "link_test.h"
+#include "linking.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,16 +17,32 @@ constexpr int max_tests = 100;
 // once it has found one more than room, which is all the caller needs to know.
 int count_group(int first_number, int room)
 {
-	char probe[1024];
+	char probe[name_size];
 	int count = 0;
 
 	while (count <= room) {
-		std::snprintf(probe, sizeof probe, "%03d.dat", first_number + count);
+		test_file_name(probe, first_number + count, TestFile::input);
 		if (access(probe, R_OK) < 0)
 			break;
 		++count;
 	}
 	return count;
+}
+
+// Writes all of text to stdout, going on after a short or interrupted write.
+// Returns false, with errno set, when a write fails.
+bool write_all(const char *text, std::size_t length)
+{
+	while (length > 0) {
+		ssize_t written = write(STDOUT_FILENO, text, length);
+		if (written < 0 && errno != EINTR)
+			return false;
+		if (written > 0) {
+			text += written;
+			length -= static_cast<std::size_t>(written);
+		}
+	}
+	return true;
 }
 
 } // namespace
@@ -44,8 +60,9 @@ int main()
 		group_size[group] = count_group(group_first[group], max_tests - total_tests);
 		total_tests += group_size[group];
 		if (total_tests > max_tests) {
-			std::fprintf(stderr, "too many tests: more than %d\n", max_tests);
-			return 1;
+			char reason[32];
+			std::snprintf(reason, sizeof reason, "more than %d", max_tests);
+			fail(reason, "too many tests");
 		}
 		if (group == 1)
 			score1_tests = total_tests;
@@ -56,15 +73,12 @@ int main()
 		for (int i = 0; i < group_size[group]; ++i)
 			link_test(group_first[group] + i, next_target++);
 
-	// One write of a local buffer: stdio would first stat the output and
-	// allocate a buffer of its own.  A short write counts as an I/O error.
-	char summary[1024];
+	// A local buffer and write(): stdio would first stat the output and
+	// allocate a buffer of its own.
+	char summary[128];
 	int length = std::snprintf(summary, sizeof summary, "Total tests:   %d\nScore 1 tests: %d\n",
 				   total_tests, score1_tests);
-	ssize_t written = write(STDOUT_FILENO, summary, length);
-	if (written != length) {
-		std::fprintf(stderr, "cannot write summary: %s\n", std::strerror(written < 0 ? errno : EIO));
-		return 1;
-	}
+	if (!write_all(summary, static_cast<std::size_t>(length)))
+		fail(std::strerror(errno), "cannot write summary");
 	return 0;
 }

@@ -17,11 +17,11 @@ bool fail_this_call()
 	const char *number = std::getenv("FAIL_CALL_NUMBER");
 	const char *error = std::getenv("FAIL_CALL_ERRNO");
 	const char *marker = std::getenv("FAIL_CALL_MARKER");
-	if (++calls != (number ? std::atoi(number) : 0))
+	if (++calls != (number != nullptr ? std::strtol(number, nullptr, 10) : 0))
 		return false;
 	if (marker != nullptr)
 		close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
-	errno = error ? std::atoi(error) : EIO;
+	errno = error != nullptr ? static_cast<int>(std::strtol(error, nullptr, 10)) : EIO;
 	return true;
 }
 

@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -14,65 +16,90 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string mode_text(unsigned mode)
-{
-	char text[8];
-	std::snprintf(text, sizeof text, "%03o", mode & 07777);
-	return text;
-}
+constexpr uid_t unprivileged_id = 65534;
 
-std::string regular_file(const std::string &name, unsigned mode = 0644)
-{
-	return "file " + mode_text(mode) + " " + name;
-}
-
-// Appends the source numbers of a test token ("301" or "301-305").
-bool test_numbers(const std::string &token, std::vector<int> &numbers)
-{
-	int first = 0;
-	int last = 0;
-	char rest = 0;
-	int matched = std::sscanf(token.c_str(), "%d-%d%c", &first, &last, &rest);
-	if (matched == 1 && std::sscanf(token.c_str(), "%d%c", &first, &rest) == 1)
-		last = first;
-	else if (matched != 2)
-		return false;
-	for (int n = first; n <= last; ++n)
-		numbers.push_back(n);
-	return true;
-}
+// The names a test directory may hold: test files, and what a directory
+// entry of the notation holds.
+const std::string name = R"(\d+\.(?:dat|ans))";
+const std::regex tests_token(R"((\d+)(?:-(\d+))?)");
+const std::regex file_token("(" + name + ")(?::([0-7]+))?");
+const std::regex directory_token("(" + name + ")/");
+const std::regex link_token("(" + name + ")->(.+)");
 
 std::string test_name(int number, const char *extension)
 {
-	char name[32];
-	std::snprintf(name, sizeof name, "%03d.%s", number, extension);
-	return name;
+	char text[32];
+	std::snprintf(text, sizeof text, "%03d.%s", number, extension);
+	return text;
+}
+
+// The source numbers of a test token ("301" or "301-305"); none if it is not one.
+std::vector<int> test_numbers(const std::string &token)
+{
+	std::smatch match;
+	if (!std::regex_match(token, match, tests_token))
+		return {};
+	int first = std::stoi(match[1]);
+	int last = match[2].matched ? std::stoi(match[2]) : first;
+	std::vector<int> numbers;
+	for (int n = first; n <= last; ++n)
+		numbers.push_back(n);
+	return numbers;
+}
+
+// The contents of a file that its owner may have made unreadable.
+std::string readable_contents(const fs::path &path, unsigned mode)
+{
+	if ((mode & 0400) != 0)
+		return file_contents(path);
+	fs::permissions(path, fs::perms::owner_read, fs::perm_options::add);
+	std::string contents = file_contents(path);
+	fs::permissions(path, fs::perms::owner_read, fs::perm_options::remove);
+	return contents;
+}
+
+Entry regular_file(const std::string &contents, unsigned mode = 0644)
+{
+	return {.kind = Kind::file, .mode = mode, .data = contents};
 }
 
 } // namespace
+
+std::ostream &operator<<(std::ostream &out, const Entry &entry)
+{
+	char mode[8];
+	std::snprintf(mode, sizeof mode, "%03o", entry.mode);
+	switch (entry.kind) {
+	case Kind::file:
+		return out << "file " << mode << " \"" << entry.data << "\"";
+	case Kind::directory:
+		return out << "directory " << mode;
+	case Kind::link:
+		return out << "link to " << entry.data;
+	}
+	return out;
+}
 
 Tree describe(const std::string &description)
 {
 	Tree tree;
 	std::istringstream tokens(description);
-	std::string token;
-	while (tokens >> token) {
-		std::vector<int> numbers;
-		if (auto arrow = token.find("->"); arrow != std::string::npos) {
-			tree[token.substr(0, arrow)] = "-> " + token.substr(arrow + 2);
-		} else if (token.back() == '/') {
-			token.pop_back();
-			tree[token] = "dir 755";
-			tree[token + "/keep"] = regular_file("keep");
-		} else if (test_numbers(token, numbers)) {
+	for (std::string token; tokens >> token;) {
+		std::smatch match;
+		if (std::regex_match(token, match, link_token)) {
+			tree[match[1]] = {.kind = Kind::link, .data = match[2]};
+		} else if (std::regex_match(token, match, directory_token)) {
+			tree[match[1]] = {.kind = Kind::directory, .mode = 0755, .data = ""};
+			tree[match[1].str() + "/keep"] = regular_file("keep");
+		} else if (std::regex_match(token, match, file_token)) {
+			tree[match[1]] = regular_file(
+				match[1], match[2].matched ? std::stoul(match[2], nullptr, 8) : 0644);
+		} else if (std::vector<int> numbers = test_numbers(token); !numbers.empty()) {
 			for (int n : numbers)
 				for (const char *extension : {"dat", "ans"})
 					tree[test_name(n, extension)] = regular_file(test_name(n, extension));
-		} else if (auto colon = token.find(':'); colon != std::string::npos) {
-			std::string name = token.substr(0, colon);
-			tree[name] = regular_file(name, std::stoul(token.substr(colon + 1), nullptr, 8));
 		} else {
-			tree[token] = regular_file(token);
+			throw std::invalid_argument("no such entry in the test notation: " + token);
 		}
 	}
 	return tree;
@@ -81,13 +108,12 @@ Tree describe(const std::string &description)
 std::string numbered(const std::string &tests)
 {
 	std::istringstream tokens(tests);
-	std::string token;
 	std::string links;
 	int target = 1;
-	while (tokens >> token) {
-		std::vector<int> numbers;
-		if (!test_numbers(token, numbers))
-			std::abort();
+	for (std::string token; tokens >> token;) {
+		std::vector<int> numbers = test_numbers(token);
+		if (numbers.empty())
+			throw std::invalid_argument("not a test number or range: " + token);
 		for (int n : numbers) {
 			for (const char *extension : {"dat", "ans"})
 				links += test_name(target, extension) + "->" + test_name(n, extension) + " ";
@@ -107,26 +133,21 @@ std::string file_contents(const fs::path &path)
 
 void make_tree(const fs::path &dir, const Tree &tree)
 {
-	for (const auto &[name, what] : tree) {
+	for (const auto &[name, entry] : tree) {
 		fs::path path = dir / name;
-		std::istringstream fields(what);
-		std::string kind;
-		std::string mode;
-		std::string rest;
-		fields >> kind >> mode;
-		std::getline(fields >> std::ws, rest);
-		if (kind == "->") {
-			fs::create_symlink(mode, path);
-		} else if (kind == "dir") {
+		switch (entry.kind) {
+		case Kind::link:
+			fs::create_symlink(entry.data, path);
+			break;
+		case Kind::directory:
 			fs::create_directory(path);
-			chmod(path.c_str(), std::stoul(mode, nullptr, 8));
-		} else {
-			int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-			if (fd < 0 ||
-			    write(fd, rest.data(), rest.size()) != static_cast<ssize_t>(rest.size()))
-				std::abort();
-			fchmod(fd, std::stoul(mode, nullptr, 8));
-			close(fd);
+			fs::permissions(path, static_cast<fs::perms>(entry.mode));
+			break;
+		case Kind::file: {
+			std::ofstream(path) << entry.data;
+			fs::permissions(path, static_cast<fs::perms>(entry.mode));
+			break;
+		}
 		}
 	}
 }
@@ -134,53 +155,67 @@ void make_tree(const fs::path &dir, const Tree &tree)
 Tree read_tree(const fs::path &dir)
 {
 	Tree tree;
-	for (const auto &entry : fs::recursive_directory_iterator(dir)) {
-		std::string name = entry.path().lexically_relative(dir).string();
-		struct stat st {};
-		lstat(entry.path().c_str(), &st);
-		if (S_ISLNK(st.st_mode)) {
-			tree[name] = "-> " + fs::read_symlink(entry.path()).string();
-		} else if (S_ISDIR(st.st_mode)) {
-			tree[name] = "dir " + mode_text(st.st_mode);
-		} else {
-			tree[name] = "file " + mode_text(st.st_mode) + " " + file_contents(entry.path());
-		}
+	for (const auto &item : fs::recursive_directory_iterator(dir)) {
+		std::string name = item.path().lexically_relative(dir).string();
+		auto mode = static_cast<unsigned>(item.symlink_status().permissions()) & 07777;
+		if (item.is_symlink())
+			tree[name] = {.kind = Kind::link, .data = fs::read_symlink(item.path())};
+		else if (item.is_directory())
+			tree[name] = {.kind = Kind::directory, .mode = mode, .data = ""};
+		else
+			tree[name] = regular_file(readable_contents(item.path(), mode), mode);
 	}
 	return tree;
 }
 
 std::string tree_difference(const Tree &expected, const Tree &actual)
 {
-	std::string difference;
-	for (const auto &[name, what] : expected) {
+	std::ostringstream difference;
+	for (const auto &[name, entry] : expected) {
 		auto found = actual.find(name);
 		if (found == actual.end())
-			difference += name + ": missing, expected " + what + "\n";
-		else if (found->second != what)
-			difference += name + ": " + found->second + ", expected " + what + "\n";
+			difference << name << ": missing, expected " << entry << "\n";
+		else if (!(found->second == entry))
+			difference << name << ": " << found->second << ", expected " << entry << "\n";
 	}
-	for (const auto &[name, what] : actual)
-		if (expected.count(name) == 0)
-			difference += name + ": unexpected " + what + "\n";
-	return difference;
+	for (const auto &[name, entry] : actual)
+		if (!expected.contains(name))
+			difference << name << ": unexpected " << entry << "\n";
+	return difference.str();
 }
 
 ScratchDir::ScratchDir()
 {
-	char name[] = "/tmp/renumber_tests.XXXXXX";
-	if (mkdtemp(name) == nullptr || chmod(name, 0755) < 0)
+	const char *tmpdir = std::getenv("TMPDIR");
+	std::string pattern = (tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") +
+			      std::string("/renumber_tests.XXXXXX");
+	if (mkdtemp(pattern.data()) == nullptr || chmod(pattern.c_str(), 0755) < 0)
 		std::abort();
-	path = name;
+	path = pattern;
 }
 
 ScratchDir::~ScratchDir()
 {
+	// A directory that a case made read-only cannot be emptied as it is.
 	std::error_code ignored;
+	fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+	for (auto it = fs::recursive_directory_iterator(path, ignored);
+	     it != fs::recursive_directory_iterator(); it.increment(ignored))
+		if (it->is_directory(ignored) && !it->is_symlink(ignored))
+			fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
 	fs::remove_all(path, ignored);
 }
 
-void become_nobody()
+void hand_to_unprivileged(const fs::path &path)
 {
-	if (setgroups(0, nullptr) < 0 || setgid(65534) < 0 || setuid(65534) < 0)
+	if (geteuid() == 0 && chown(path.c_str(), unprivileged_id, unprivileged_id) < 0)
+		std::abort();
+}
+
+void become_unprivileged()
+{
+	if (geteuid() != 0)
+		return;
+	if (setgroups(0, nullptr) < 0 || setgid(unprivileged_id) < 0 || setuid(unprivileged_id) < 0)
 		std::abort();
 }

@@ -1,20 +1,33 @@
-// Test directories written and read in a compact notation.
+// Test directories written and read in a compact notation, and the user that
+// permission cases run as.
 #ifndef RENUMBER_TESTS_FIXTURE_H
 #define RENUMBER_TESTS_FIXTURE_H
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
-// A directory's entries by relative name ("dir/file" inside subdirectories),
-// each described as "file <mode> <contents>", "dir <mode>" or "-> <link contents>".
-using Tree = std::map<std::string, std::string>;
+enum class Kind { file, directory, link };
+
+struct Entry {
+	Kind kind = Kind::file;
+	unsigned mode = 0; // permission bits; 0 for a link
+	std::string data;  // a file's contents or a link's contents
+	bool operator==(const Entry &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Entry &entry);
+
+// A directory's entries by relative name ("dir/file" inside subdirectories).
+using Tree = std::map<std::string, Entry>;
 
 // Reads a space-separated description:
 //   301        test 301, both files       301-305    tests 301 to 305
 //   105.dat    one regular file           302.dat:0  a regular file of mode 000
 //   001.dat/   a directory holding a file 001.dat->x a symbolic link to x
 // A file's contents are its own name, so every source file is told apart.
+// Any other token is a mistake in the test and throws std::invalid_argument.
 Tree describe(const std::string &description);
 
 // The links that renumber the listed tests (same test notation) to 001, 002, ...
@@ -28,7 +41,8 @@ Tree read_tree(const std::filesystem::path &dir);
 // The entries on which two trees differ, one line each; empty when equal.
 std::string tree_difference(const Tree &expected, const Tree &actual);
 
-// A fresh directory that everyone may enter, removed with all it holds.
+// A fresh directory below TMPDIR (or /tmp) that everyone may enter, removed
+// with all it holds, read-only directories included.
 struct ScratchDir {
 	ScratchDir();
 	~ScratchDir();
@@ -37,8 +51,11 @@ struct ScratchDir {
 	std::filesystem::path path;
 };
 
-// Makes the calling process uid/gid 65534, an ordinary user for whom
-// permissions are checked; aborts if it cannot.
-void become_nobody();
+// Permission cases run as an ordinary user, for whom permissions are
+// checked: uid/gid 65534 when the suite runs as root, else the invoking user.
+// Gives path to that user.
+void hand_to_unprivileged(const std::filesystem::path &path);
+// Makes the calling process that user; aborts if it cannot.
+void become_unprivileged();
 
 #endif

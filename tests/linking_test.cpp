@@ -1,6 +1,6 @@
 // The linking functions called directly, in a scratch working directory.
 #include "fixture.h"
-#include "link_test.h"
+#include "linking.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -57,11 +57,12 @@ TEST_F(Linking, FailedAnswerPairKeepsInputLink)
 
 TEST_F(Linking, AbsentTargetThatCannotBeCreatedIsALinkFailure)
 {
-	// The directory belongs to root, so the removal finds no entry and the
+	// The directory is read-only, so the removal finds no entry and the
 	// creation is refused.
 	EXPECT_EXIT(
 		{
-			become_nobody();
+			fs::permissions(".", static_cast<fs::perms>(0555));
+			become_unprivileged();
 			link_test(301, 1);
 		},
 		ExitedWithCode(1), testing::StrEq("cannot link 301.dat->001.dat: Permission denied\n"));

@@ -10,12 +10,13 @@
 
 namespace {
 
-// The formats of every message written to stderr, from the tool's source.
+// The formats of every message written to stderr, from the tool's source:
+// what failed, to which the reason is added.
 std::vector<std::string> source_messages()
 {
 	std::vector<std::string> messages;
-	const std::regex message(R"re(fprintf\(stderr,\s*"([^"]*)\\n")re");
-	for (const char *file : {"/src/main.cpp", "/src/link_test.cpp"}) {
+	const std::regex message(R"re(fail\([^,;]+,\s*"([^"]*)")re");
+	for (const char *file : {"/src/main.cpp", "/src/linking.cpp"}) {
 		std::string source = file_contents(SOURCE_DIR + std::string(file));
 		for (std::sregex_iterator it(source.begin(), source.end(), message), end; it != end; ++it)
 			messages.push_back((*it)[1]);
@@ -60,7 +61,7 @@ TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
 	for (const std::string &format : formats) {
 		int matches = 0;
 		for (const std::string &entry : entries)
-			matches += std::regex_match(entry, as_pattern(format));
+			matches += std::regex_match(entry, as_pattern(format + ": %s")) ? 1 : 0;
 		EXPECT_EQ(matches, 1) << "message \"" << format << "\" in the manual's DIAGNOSTICS";
 	}
 }

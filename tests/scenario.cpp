@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 
@@ -27,13 +29,29 @@ std::vector<std::string> command_line(const fs::path &tool, const Scenario &scen
 {
 	std::vector<std::string> args;
 	if (std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr)
-		args = {"valgrind", "-q", "--error-exitcode=1", "--leak-check=full"};
+		args = {"valgrind", "-q", "--vgdb=no", "--error-exitcode=1", "--leak-check=full"};
 	args.push_back(tool.string());
 	args.insert(args.end(), scenario.args.begin(), scenario.args.end());
 	return args;
 }
 
+// Points the child's stdout where the scenario wants it.
+bool redirect_stdout(Stdout stdout_to, const fs::path &file)
+{
+	if (stdout_to == Stdout::closed)
+		return close(STDOUT_FILENO) == 0;
+	int fd = open(stdout_to == Stdout::full_device ? "/dev/full" : file.c_str(),
+		      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || close(fd) < 0)
+		return false;
+	if (stdout_to != Stdout::ten_bytes)
+		return true;
+	const rlimit limit = {.rlim_cur = 10, .rlim_max = 10};
+	return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 // Runs a copy of the tool, which an unprivileged user can reach, in work.
+// Its stderr is a pipe, which no file-size limit applies to.
 Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &scenario)
 {
 	fs::path tool = scratch / "renumber_tests";
@@ -42,20 +60,20 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 	if (scenario.fail_call > 0)
 		fs::copy_file(FAIL_CALL_LIBRARY, preload);
 	fs::path out = scratch / "stdout";
-	fs::path err = scratch / "stderr";
 	std::vector<std::string> args = command_line(tool, scenario);
 	std::vector<char *> argv;
+	argv.reserve(args.size() + 1);
 	for (auto &arg : args)
 		argv.push_back(arg.data());
 	argv.push_back(nullptr);
+	int err[2];
+	if (pipe(err) < 0)
+		std::abort();
 
 	pid_t pid = fork();
 	if (pid == 0) {
-		int out_fd = open(scenario.stdout_path ? scenario.stdout_path : out.c_str(),
-				  O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-		if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0 ||
-		    chdir(work.c_str()) < 0)
+		if (dup2(err[1], STDERR_FILENO) < 0 || close(err[0]) < 0 || close(err[1]) < 0 ||
+		    chdir(work.c_str()) < 0 || !redirect_stdout(scenario.stdout_to, out))
 			_exit(127);
 		if (scenario.fail_call > 0) {
 			setenv("LD_PRELOAD", preload.c_str(), 1);
@@ -66,15 +84,22 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 			// itself is not sanitized.
 			setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
 		}
-		if (scenario.user == User::nobody)
-			become_nobody();
+		if (scenario.unprivileged)
+			become_unprivileged();
 		execvp(argv[0], argv.data());
 		_exit(127);
 	}
+	close(err[1]);
+	std::string err_text;
+	char buffer[4096];
+	for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+		err_text.append(buffer, static_cast<std::size_t>(n));
+	close(err[0]);
 	int status = 0;
 	waitpid(pid, &status, 0);
+	bool read_back = scenario.stdout_to == Stdout::file || scenario.stdout_to == Stdout::ten_bytes;
 	return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-		scenario.stdout_path ? "" : file_contents(out), file_contents(err)};
+		read_back ? file_contents(out) : "", err_text};
 }
 
 } // namespace
@@ -97,15 +122,13 @@ bool expect_run(const Scenario &scenario)
 	fs::create_directory(work);
 	Tree before = describe(scenario.before);
 	make_tree(work, before);
-	if (scenario.user == User::nobody) {
-		EXPECT_EQ(chown(work.c_str(), 65534, 65534), 0);
-	}
-	if (scenario.read_only) {
-		EXPECT_EQ(chmod(work.c_str(), 0555), 0);
-	}
+	if (scenario.unprivileged)
+		hand_to_unprivileged(work);
+	if (scenario.read_only)
+		fs::permissions(work, static_cast<fs::perms>(0555));
 	Tree expected = before;
-	for (const auto &[name, what] : describe(scenario.changed))
-		expected[name] = what;
+	for (const auto &[name, entry] : describe(scenario.changed))
+		expected[name] = entry;
 	std::istringstream removed(scenario.removed);
 	for (std::string name; removed >> name;)
 		expected.erase(name);

@@ -6,22 +6,28 @@
 #include <string>
 #include <vector>
 
-enum class User { root, nobody };
+// Where the tool's stdout goes; all but full_device are read back.
+enum class Stdout {
+	file,
+	full_device, // /dev/full: every write fails with ENOSPC
+	closed,
+	ten_bytes, // a file that may grow to 10 bytes, with SIGXFSZ ignored
+};
 
 struct Scenario {
 	const char *name = "";
-	std::string before = "";  // the directory, in the notation of describe()
-	std::string changed = ""; // the entries that differ afterwards, same notation
+	std::string before{};  // the directory, in the notation of describe()
+	std::string changed{}; // the entries that differ afterwards, same notation
 	int status = 0;
-	std::string out = "";
-	std::string err = "";
-	User user = User::root;
-	bool read_only = false; // the directory, for its unprivileged owner
+	std::string out{};
+	std::string err{};
+	bool unprivileged = false; // the run, and the directory's owner
+	bool read_only = false;    // the directory, for its unprivileged owner
 	std::vector<std::string> args = {};
-	const char *stdout_path = nullptr; // instead of a file that is read back
-	std::string removed = "";          // names that are gone afterwards
-	int fail_call = 0;                 // the nth unlink or symlink call fails ...
-	int fail_errno = 0;                // ... with this error, and does nothing
+	Stdout stdout_to = Stdout::file;
+	std::string removed{}; // names that are gone afterwards
+	int fail_call = 0;     // the nth unlink or symlink call fails ...
+	int fail_errno = 0;    // ... with this error, and does nothing
 };
 
 // Names the case in test reports.

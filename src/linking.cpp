@@ -1,0 +1,52 @@
+#include "linking.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+// A C-style variadic function, so that the compiler checks every call's
+// format as it does printf's.
+void fail(const char *reason, const char *what, ...) // NOLINT(cert-dcl50-cpp)
+{
+	char text[3 * name_size]; // room for two names and the words around them
+	va_list args;
+
+	va_start(args, what);
+	std::vsnprintf(text, sizeof text, what, args);
+	va_end(args);
+	// One call, so that the line reaches stderr in one write.
+	std::fprintf(stderr, "%s: %s\n", text, reason);
+	std::exit(1);
+}
+
+void test_file_name(char (&name)[name_size], int number, TestFile file)
+{
+	// Two whole formats: formatting the extension with %s costs a sixth of
+	// the tool's instructions.
+	std::snprintf(name, sizeof name, file == TestFile::input ? "%03d.dat" : "%03d.ans", number);
+}
+
+void replace_with_link(const char *source_name, const char *target_name)
+{
+	// A target that is not there yet is the usual case of a first run.
+	if (unlink(target_name) < 0 && errno != ENOENT)
+		fail(std::strerror(errno), "cannot remove %s", target_name);
+	if (symlink(source_name, target_name) < 0)
+		fail(std::strerror(errno), "cannot link %s->%s", source_name, target_name);
+}
+
+void link_test(int source_number, int target_number)
+{
+	char source[name_size];
+	char target[name_size];
+
+	for (TestFile file : {TestFile::input, TestFile::answer}) {
+		test_file_name(source, source_number, file);
+		test_file_name(target, target_number, file);
+		replace_with_link(source, target);
+	}
+}

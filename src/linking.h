@@ -1,0 +1,30 @@
+// Linking one renumbered test to its source test, and the one way the tool
+// fails.
+#ifndef RENUMBER_TESTS_LINKING_H
+#define RENUMBER_TESTS_LINKING_H
+
+#include <cstddef>
+
+// Every test file name is built in a buffer of this size.
+constexpr std::size_t name_size = 1024;
+
+// Writes one line, what (a printf format for the arguments that follow), ": "
+// and reason, to stderr and ends the process with status 1.
+[[noreturn, gnu::format(printf, 2, 3)]] void fail(const char *reason, const char *what, ...);
+
+// The two files of a test: NNN.dat and NNN.ans.
+enum class TestFile { input, answer };
+
+// Writes the name of one file of test number: the number zero-padded to
+// three digits, or in full when it has more, and the file's extension.
+void test_file_name(char (&name)[name_size], int number, TestFile file);
+
+// Leaves target_name as a symbolic link whose contents are source_name,
+// removing whatever stood there first.  Returns only on success.
+void replace_with_link(const char *source_name, const char *target_name);
+
+// Links the input file and then the answer file of test target_number to
+// those of test source_number.  Returns only if both links were made.
+void link_test(int source_number, int target_number);
+
+#endif
