@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The renumbering of renumber_tests written as a plain shell loop with rm -f
 # and ln -s, the baseline that bench/run times the tool against.
 target=1

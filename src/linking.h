@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linking one renumbered test to its source test, and the one way the tool
 // fails.
 #ifndef RENUMBER_TESTS_LINKING_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // renumber_tests: links the tests of groups 300, 100 and 200 of the working
 // directory, in that order, to one consecutive numbering 001, 002, ...
 #include "linking.h"

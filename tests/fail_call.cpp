@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Preloaded into the tool by the failure tests: the nth call of unlink or
 // symlink (FAIL_CALL_NUMBER, counting both) does nothing but fail with errno
 // FAIL_CALL_ERRNO, and creates the file FAIL_CALL_MARKER to show that it did.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every unlink and symlink call of a run made to fail in turn, by the
 // preloaded fail_call library: the run must stop there and lose nothing.
 #include "fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test directories written and read in a compact notation, and the user that
 // permission cases run as.
 #ifndef RENUMBER_TESTS_FIXTURE_H

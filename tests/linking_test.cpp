@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The linking functions called directly, in a scratch working directory.
 #include "fixture.h"
 #include "linking.h"

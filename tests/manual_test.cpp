@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The manual page's DIAGNOSTICS must list exactly the messages the tool writes.
 #include "fixture.h"
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Usage: needed_libraries.sh BINARY LIBRARY...
 # Fails unless BINARY names exactly the LIBRARYs as needed shared libraries.
 binary=$1

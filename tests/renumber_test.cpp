@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end cases: the built tool run in a directory made for each case.
 #include "fixture.h"
 #include "scenario.h"

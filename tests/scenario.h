@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the built tool in a directory made for it, and its check.
 #ifndef RENUMBER_TESTS_SCENARIO_H
 #define RENUMBER_TESTS_SCENARIO_H
