@@ -51,15 +51,23 @@ bool redirect_stdout(Stdout stdout_to, const fs::path &file)
 	return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
+// Copies a file built here to where, and with a mode by which, an
+// unprivileged user can use it, whatever the umask it was built with.
+void copy_for_everyone(const fs::path &from, const fs::path &to)
+{
+	fs::copy_file(from, to);
+	fs::permissions(to, static_cast<fs::perms>(0755));
+}
+
 // Runs a copy of the tool, which an unprivileged user can reach, in work.
 // Its stderr is a pipe, which no file-size limit applies to.
 Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &scenario)
 {
 	fs::path tool = scratch / "renumber_tests";
-	fs::copy_file(RENUMBER_TESTS_BINARY, tool);
+	copy_for_everyone(RENUMBER_TESTS_BINARY, tool);
 	fs::path preload = scratch / "fail_call.so";
 	if (scenario.fail_call > 0)
-		fs::copy_file(FAIL_CALL_LIBRARY, preload);
+		copy_for_everyone(FAIL_CALL_LIBRARY, preload);
 	fs::path out = scratch / "stdout";
 	std::vector<std::string> args = command_line(tool, scenario);
 	std::vector<char *> argv;
