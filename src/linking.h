@@ -14,7 +14,7 @@ constexpr std::size_t name_size = 1024;
 [[noreturn, gnu::format(printf, 2, 3)]] void fail(const char *reason, const char *what, ...);
 
 // The two files of a test: NNN.dat and NNN.ans.
-enum class TestFile { input, answer };
+enum class TestFile : unsigned char { input, answer };
 
 // Writes the name of one file of test number: the number zero-padded to
 // three digits, or in full when it has more, and the file's extension.

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-enum class Kind { file, directory, link };
+enum class Kind : unsigned char { file, directory, link };
 
 struct Entry {
 	Kind kind = Kind::file;

@@ -8,7 +8,7 @@
 #include <vector>
 
 // Where the tool's stdout goes; all but full_device are read back.
-enum class Stdout {
+enum class Stdout : unsigned char {
 	file,
 	full_device, // /dev/full: every write fails with ENOSPC
 	closed,
