@@ -11,16 +11,19 @@
 
 // A C-style variadic function, so that the compiler checks every call's
 // format as it does printf's.
-void fail(const char *reason, const char *what, ...) // NOLINT(cert-dcl50-cpp)
+void fail(int error, const char *format, ...) // NOLINT(cert-dcl50-cpp)
 {
 	char text[3 * name_size]; // room for two names and the words around them
 	va_list args;
 
-	va_start(args, what);
-	std::vsnprintf(text, sizeof text, what, args);
+	va_start(args, format);
+	std::vsnprintf(text, sizeof text, format, args);
 	va_end(args);
 	// One call, so that the line reaches stderr in one write.
-	std::fprintf(stderr, "%s: %s\n", text, reason);
+	if (error != 0)
+		std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+	else
+		std::fprintf(stderr, "%s\n", text);
 	std::exit(1);
 }
 
@@ -35,9 +38,9 @@ void replace_with_link(const char *source_name, const char *target_name)
 {
 	// A target that is not there yet is the usual case of a first run.
 	if (unlink(target_name) < 0 && errno != ENOENT)
-		fail(std::strerror(errno), "cannot remove %s", target_name);
+		fail(errno, "cannot remove %s", target_name);
 	if (symlink(source_name, target_name) < 0)
-		fail(std::strerror(errno), "cannot link %s->%s", source_name, target_name);
+		fail(errno, "cannot link %s->%s", source_name, target_name);
 }
 
 void link_test(int source_number, int target_number)

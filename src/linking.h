@@ -9,9 +9,10 @@
 // Every test file name is built in a buffer of this size.
 constexpr std::size_t name_size = 1024;
 
-// Writes one line, what (a printf format for the arguments that follow), ": "
-// and reason, to stderr and ends the process with status 1.
-[[noreturn, gnu::format(printf, 2, 3)]] void fail(const char *reason, const char *what, ...);
+// Writes one line to stderr, format filled with the arguments that follow
+// and, unless error is 0, ": " and the system's text for error, and ends the
+// process with status 1.
+[[noreturn, gnu::format(printf, 2, 3)]] void fail(int error, const char *format, ...);
 
 // The two files of a test: NNN.dat and NNN.ans.
 enum class TestFile : unsigned char { input, answer };

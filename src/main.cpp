@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -30,18 +29,21 @@ int count_group(int first_number, int room)
 	return count;
 }
 
-// Writes all of text to stdout, going on after a short or interrupted write.
-// Returns false, with errno set, when a write fails.
+// Writes all of text to stdout, going on after a short write.  Returns
+// false, with errno set, when a write fails; one that writes nothing would
+// only be repeated, and is taken for a full device, as other tools do.
 bool write_all(const char *text, std::size_t length)
 {
 	while (length > 0) {
 		ssize_t written = write(STDOUT_FILENO, text, length);
-		if (written < 0 && errno != EINTR)
+		if (written < 0)
 			return false;
-		if (written > 0) {
-			text += written;
-			length -= static_cast<std::size_t>(written);
+		if (written == 0) {
+			errno = ENOSPC;
+			return false;
 		}
+		text += written;
+		length -= static_cast<std::size_t>(written);
 	}
 	return true;
 }
@@ -60,11 +62,8 @@ int main()
 	for (int group = 0; group < 3; ++group) {
 		group_size[group] = count_group(group_first[group], max_tests - total_tests);
 		total_tests += group_size[group];
-		if (total_tests > max_tests) {
-			char reason[32];
-			std::snprintf(reason, sizeof reason, "more than %d", max_tests);
-			fail(reason, "too many tests");
-		}
+		if (total_tests > max_tests)
+			fail(0, "too many tests: more than %d", max_tests);
 		if (group == 1)
 			score1_tests = total_tests;
 	}
@@ -80,6 +79,6 @@ int main()
 	int length = std::snprintf(summary, sizeof summary, "Total tests:   %d\nScore 1 tests: %d\n",
 				   total_tests, score1_tests);
 	if (!write_all(summary, static_cast<std::size_t>(length)))
-		fail(std::strerror(errno), "cannot write summary");
+		fail(errno, "cannot write summary");
 	return 0;
 }

@@ -2,7 +2,8 @@
 // Preloaded into the tool by the failure tests: the nth call of unlink or
 // symlink (FAIL_CALL_NUMBER, counting both) does nothing but fail with errno
 // FAIL_CALL_ERRNO, and creates the file FAIL_CALL_MARKER to show that it did.
-// Every other call goes through unchanged.
+// With FAIL_CALL_STDOUT_WRITES_NOTHING set, every write to stdout returns 0,
+// as a device may.  Every other call goes through unchanged.
 #include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -43,4 +44,12 @@ extern "C" int symlink(const char *contents, const char *path)
 {
 	static auto *real = next<int(const char *, const char *)>("symlink");
 	return fail_this_call() ? -1 : real(contents, path);
+}
+
+extern "C" ssize_t write(int fd, const void *data, size_t size)
+{
+	static auto *real = next<ssize_t(int, const void *, size_t)>("write");
+	if (fd == STDOUT_FILENO && std::getenv("FAIL_CALL_STDOUT_WRITES_NOTHING") != nullptr)
+		return 0;
+	return real(fd, data, size);
 }

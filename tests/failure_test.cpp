@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Every unlink and symlink call of a run made to fail in turn, by the
 // preloaded fail_call library: the run must stop there and lose nothing.
-#include "fixture.h"
 #include "scenario.h"
+#include "tree_notation.h"
 
 #include <gtest/gtest.h>
 
@@ -31,45 +31,55 @@ std::vector<std::pair<std::string, std::string>> links_in_order()
 }
 
 // A link is one unlink and then one symlink call: call 2j+1 removes target
-// j, call 2j+2 creates it.
-TEST(Failures, EachCallThatFailsStopsTheRunThere)
+// j, call 2j+2 creates it.  Each call fails once with each error.
+std::vector<Scenario> failed_calls()
 {
+	const std::pair<int, const char *> errors[] = {
+		{EIO, "EIO"}, {ENOSPC, "ENOSPC"}, {EROFS, "EROFS"}, {EEXIST, "EEXIST"}, {EPERM, "EPERM"}};
 	const auto links = links_in_order();
-	for (int error : {EIO, ENOSPC, EROFS, EEXIST}) {
+	std::vector<Scenario> scenarios;
+	for (const auto &[error, error_name] : errors) {
 		for (int call = 1; call <= static_cast<int>(2 * links.size()); ++call) {
 			const auto &[target, source] = links[(call - 1) / 2];
 			bool removal = call % 2 == 1;
 			std::string done;
 			for (int j = 0; j < (call - 1) / 2; ++j)
 				done += links[j].first + "->" + links[j].second + " ";
-			std::string reason = std::strerror(error);
-			std::string name = "call " + std::to_string(call) + " failing with " + reason;
-			Scenario scenario = {
-				.name = name.c_str(),
+			std::string reason = std::string(": ") + std::strerror(error) + "\n";
+			scenarios.push_back({
+				.name = "Call" + std::to_string(call) + (removal ? "Unlink" : "Symlink") +
+					error_name,
 				.before = before,
 				.changed = done,
-				.status = 1,
-				.err = removal ? "cannot remove " + target + ": " + reason + "\n"
-					       : "cannot link " + source + "->" + target + ": " + reason +
-							 "\n",
 				.removed = removal ? "" : target,
+				.status = 1,
+				.err = removal ? "cannot remove " + target + reason
+					       : "cannot link " + source + "->" + target + reason,
 				.fail_call = call,
 				.fail_errno = error,
-			};
-			ASSERT_TRUE(expect_run(scenario)) << name << ": the failure was not injected";
+			});
 		}
 	}
+	return scenarios;
 }
+
+class FailedCall : public testing::TestWithParam<Scenario> {};
+
+TEST_P(FailedCall, StopsTheRunThere)
+{
+	EXPECT_TRUE(expect_run(GetParam())) << "the failure was not injected";
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCall, FailedCall, testing::ValuesIn(failed_calls()), scenario_name);
 
 TEST(Failures, RunWithoutInjectedFailureMakesExactlyTheseCalls)
 {
-	const auto links = links_in_order();
 	Scenario scenario = {
 		.name = "one call more than the run makes",
 		.before = before,
 		.changed = numbered(tests),
 		.out = summary(5, 4),
-		.fail_call = static_cast<int>(2 * links.size()) + 1,
+		.fail_call = static_cast<int>(2 * links_in_order().size()) + 1,
 		.fail_errno = EIO,
 	};
 	EXPECT_FALSE(expect_run(scenario));

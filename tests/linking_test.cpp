@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The linking functions called directly, in a scratch working directory.
-#include "fixture.h"
 #include "linking.h"
+#include "scratch.h"
+#include "tree_notation.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The manual page's DIAGNOSTICS must list exactly the messages the tool writes.
-#include "fixture.h"
+#include "tree_notation.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 
 namespace {
 
-// The formats of every message written to stderr, from the tool's source:
-// what failed, to which the reason is added.
+// The formats of every message written to stderr, from the tool's source,
+// with ": %s" for the system's text where fail() adds it.
 std::vector<std::string> source_messages()
 {
 	std::vector<std::string> messages;
-	const std::regex message(R"re(fail\([^,;]+,\s*"([^"]*)")re");
+	const std::regex message(R"re(fail\(([^,;]+),\s*"([^"]*)")re");
 	for (const char *file : {"/src/main.cpp", "/src/linking.cpp"}) {
 		std::string source = file_contents(SOURCE_DIR + std::string(file));
 		for (std::sregex_iterator it(source.begin(), source.end(), message), end; it != end; ++it)
-			messages.push_back((*it)[1]);
+			messages.push_back((*it)[2].str() + ((*it)[1] == "0" ? "" : ": %s"));
 	}
 	return messages;
 }
@@ -62,7 +62,7 @@ TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
 	for (const std::string &format : formats) {
 		int matches = 0;
 		for (const std::string &entry : entries)
-			matches += std::regex_match(entry, as_pattern(format + ": %s")) ? 1 : 0;
+			matches += std::regex_match(entry, as_pattern(format)) ? 1 : 0;
 		EXPECT_EQ(matches, 1) << "message \"" << format << "\" in the manual's DIAGNOSTICS";
 	}
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "scenario.h"
 
-#include "fixture.h"
+#include "scratch.h"
+#include "tree_notation.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -37,18 +39,22 @@ std::vector<std::string> command_line(const fs::path &tool, const Scenario &scen
 }
 
 // Points the child's stdout where the scenario wants it.
-bool redirect_stdout(Stdout stdout_to, const fs::path &file)
+void redirect_stdout(const Scenario &scenario, const fs::path &file)
 {
-	if (stdout_to == Stdout::closed)
-		return close(STDOUT_FILENO) == 0;
-	int fd = open(stdout_to == Stdout::full_device ? "/dev/full" : file.c_str(),
-		      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	if (scenario.stdout_to == Stdout::closed) {
+		if (close(STDOUT_FILENO) < 0)
+			setup_failed("cannot close stdout");
+		return;
+	}
+	const char *name = scenario.stdout_to == Stdout::full_device ? "/dev/full" : file.c_str();
+	int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || close(fd) < 0)
-		return false;
-	if (stdout_to != Stdout::ten_bytes)
-		return true;
-	const rlimit limit = {.rlim_cur = 10, .rlim_max = 10};
-	return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+		setup_failed("cannot open stdout");
+	if (scenario.stdout_limit == 0)
+		return;
+	const rlimit limit = {.rlim_cur = scenario.stdout_limit, .rlim_max = scenario.stdout_limit};
+	if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) < 0)
+		setup_failed("cannot limit the size of stdout");
 }
 
 // Copies a file built here to where, and with a mode by which, an
@@ -66,7 +72,8 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 	fs::path tool = scratch / "renumber_tests";
 	copy_for_everyone(RENUMBER_TESTS_BINARY, tool);
 	fs::path preload = scratch / "fail_call.so";
-	if (scenario.fail_call > 0)
+	bool preloaded = scenario.fail_call > 0 || scenario.stdout_to == Stdout::writes_nothing;
+	if (preloaded)
 		copy_for_everyone(FAIL_CALL_LIBRARY, preload);
 	fs::path out = scratch / "stdout";
 	std::vector<std::string> args = command_line(tool, scenario);
@@ -77,18 +84,22 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 	argv.push_back(nullptr);
 	int err[2];
 	if (pipe(err) < 0)
-		std::abort();
+		throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
 
 	pid_t pid = fork();
 	if (pid == 0) {
-		if (dup2(err[1], STDERR_FILENO) < 0 || close(err[0]) < 0 || close(err[1]) < 0 ||
-		    chdir(work.c_str()) < 0 || !redirect_stdout(scenario.stdout_to, out))
-			_exit(127);
-		if (scenario.fail_call > 0) {
+		if (dup2(err[1], STDERR_FILENO) < 0 || close(err[0]) < 0 || close(err[1]) < 0)
+			setup_failed("cannot send stderr to the test");
+		if (chdir(work.c_str()) < 0)
+			setup_failed("cannot enter the test directory");
+		redirect_stdout(scenario, out);
+		if (preloaded) {
 			setenv("LD_PRELOAD", preload.c_str(), 1);
 			setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);
 			setenv("FAIL_CALL_ERRNO", std::to_string(scenario.fail_errno).c_str(), 1);
 			setenv("FAIL_CALL_MARKER", (scratch / "injected").c_str(), 1);
+			if (scenario.stdout_to == Stdout::writes_nothing)
+				setenv("FAIL_CALL_STDOUT_WRITES_NOTHING", "1", 1);
 			// A sanitized tool wants its runtime loaded first; the preload
 			// itself is not sanitized.
 			setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
@@ -96,7 +107,7 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 		if (scenario.unprivileged)
 			become_unprivileged();
 		execvp(argv[0], argv.data());
-		_exit(127);
+		setup_failed("cannot run the tool");
 	}
 	close(err[1]);
 	std::string err_text;
@@ -106,7 +117,7 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 	close(err[0]);
 	int status = 0;
 	waitpid(pid, &status, 0);
-	bool read_back = scenario.stdout_to == Stdout::file || scenario.stdout_to == Stdout::ten_bytes;
+	bool read_back = scenario.stdout_to == Stdout::file || scenario.stdout_to == Stdout::writes_nothing;
 	return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
 		read_back ? file_contents(out) : "", err_text};
 }
@@ -116,6 +127,11 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 void PrintTo(const Scenario &scenario, std::ostream *out)
 {
 	*out << scenario.name;
+}
+
+std::string scenario_name(const testing::TestParamInfo<Scenario> &info)
+{
+	return info.param.name;
 }
 
 std::string summary(int total, int score1)

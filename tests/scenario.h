@@ -3,6 +3,9 @@
 #ifndef RENUMBER_TESTS_SCENARIO_H
 #define RENUMBER_TESTS_SCENARIO_H
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,15 +13,18 @@
 // Where the tool's stdout goes; all but full_device are read back.
 enum class Stdout : unsigned char {
 	file,
-	full_device, // /dev/full: every write fails with ENOSPC
-	closed,
-	ten_bytes, // a file that may grow to 10 bytes, with SIGXFSZ ignored
+	full_device,    // /dev/full: every write fails with ENOSPC
+	closed,         // every write fails with EBADF
+	writes_nothing, // a file to which every write returns 0
 };
 
+// A case: the directory before the run, how the tool is run, and what it
+// must do.  A row names only what differs from these defaults.
 struct Scenario {
-	const char *name = "";
+	std::string name{};
 	std::string before{};  // the directory, in the notation of describe()
 	std::string changed{}; // the entries that differ afterwards, same notation
+	std::string removed{}; // names that are gone afterwards
 	int status = 0;
 	std::string out{};
 	std::string err{};
@@ -26,13 +32,14 @@ struct Scenario {
 	bool read_only = false;    // the directory, for its unprivileged owner
 	std::vector<std::string> args = {};
 	Stdout stdout_to = Stdout::file;
-	std::string removed{}; // names that are gone afterwards
-	int fail_call = 0;     // the nth unlink or symlink call fails ...
-	int fail_errno = 0;    // ... with this error, and does nothing
+	std::size_t stdout_limit = 0; // bytes a stdout file may grow to, SIGXFSZ ignored
+	int fail_call = 0;            // the nth unlink or symlink call fails ...
+	int fail_errno = 0;           // ... with this error, and does nothing
 };
 
-// Names the case in test reports.
+// Names the case in test reports and in the names of parameterized tests.
 void PrintTo(const Scenario &scenario, std::ostream *out);
+std::string scenario_name(const testing::TestParamInfo<Scenario> &info);
 
 std::string summary(int total, int score1);
 

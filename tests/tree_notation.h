@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Test directories written and read in a compact notation, and the user that
-// permission cases run as.
-#ifndef RENUMBER_TESTS_FIXTURE_H
-#define RENUMBER_TESTS_FIXTURE_H
+// Test directories written and read in a compact notation.
+#ifndef RENUMBER_TESTS_TREE_NOTATION_H
+#define RENUMBER_TESTS_TREE_NOTATION_H
 
 #include <filesystem>
 #include <map>
@@ -41,22 +40,5 @@ Tree read_tree(const std::filesystem::path &dir);
 
 // The entries on which two trees differ, one line each; empty when equal.
 std::string tree_difference(const Tree &expected, const Tree &actual);
-
-// A fresh directory below TMPDIR (or /tmp) that everyone may enter, removed
-// with all it holds, read-only directories included.
-struct ScratchDir {
-	ScratchDir();
-	~ScratchDir();
-	ScratchDir(const ScratchDir &) = delete;
-	ScratchDir &operator=(const ScratchDir &) = delete;
-	std::filesystem::path path;
-};
-
-// Permission cases run as an ordinary user, for whom permissions are
-// checked: uid/gid 65534 when the suite runs as root, else the invoking user.
-// Gives path to that user.
-void hand_to_unprivileged(const std::filesystem::path &path);
-// Makes the calling process that user; aborts if it cannot.
-void become_unprivileged();
 
 #endif

@@ -1,22 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "fixture.h"
+#include "tree_notation.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <grp.h>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uid_t unprivileged_id = 65534;
 
 // The names a test directory may hold: test files, and what a directory
 // entry of the notation holds.
@@ -182,40 +176,4 @@ std::string tree_difference(const Tree &expected, const Tree &actual)
 		if (!expected.contains(name))
 			difference << name << ": unexpected " << entry << "\n";
 	return difference.str();
-}
-
-ScratchDir::ScratchDir()
-{
-	const char *tmpdir = std::getenv("TMPDIR");
-	std::string pattern = (tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp") +
-			      std::string("/renumber_tests.XXXXXX");
-	if (mkdtemp(pattern.data()) == nullptr || chmod(pattern.c_str(), 0755) < 0)
-		std::abort();
-	path = pattern;
-}
-
-ScratchDir::~ScratchDir()
-{
-	// A directory that a case made read-only cannot be emptied as it is.
-	std::error_code ignored;
-	fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
-	for (auto it = fs::recursive_directory_iterator(path, ignored);
-	     it != fs::recursive_directory_iterator(); it.increment(ignored))
-		if (it->is_directory(ignored) && !it->is_symlink(ignored))
-			fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-	fs::remove_all(path, ignored);
-}
-
-void hand_to_unprivileged(const fs::path &path)
-{
-	if (geteuid() == 0 && chown(path.c_str(), unprivileged_id, unprivileged_id) < 0)
-		std::abort();
-}
-
-void become_unprivileged()
-{
-	if (geteuid() != 0)
-		return;
-	if (setgroups(0, nullptr) < 0 || setgid(unprivileged_id) < 0 || setuid(unprivileged_id) < 0)
-		std::abort();
 }

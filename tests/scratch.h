@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: MIT
+// Scratch directories, and the user that permission cases run as.
+#ifndef RENUMBER_TESTS_SCRATCH_H
+#define RENUMBER_TESTS_SCRATCH_H
+
+#include <filesystem>
+
+// A fresh directory below TMPDIR (or /tmp) that everyone may enter, removed
+// with all it holds, read-only directories included.
+struct ScratchDir {
+	ScratchDir();
+	~ScratchDir();
+	ScratchDir(const ScratchDir &) = delete;
+	ScratchDir &operator=(const ScratchDir &) = delete;
+	std::filesystem::path path;
+};
+
+// Permission cases run as an ordinary user, for whom permissions are
+// checked: uid/gid 65534 when the suite runs as root, else the invoking user.
+// Gives path to that user.
+void hand_to_unprivileged(const std::filesystem::path &path);
+
+// In a child of the test: makes it that user.
+void become_unprivileged();
+
+// In a child of the test, before the tool runs: writes to stderr what could
+// not be set up, and why, and ends the child with status 127.
+[[noreturn]] void setup_failed(const char *what);
+
+#endif
