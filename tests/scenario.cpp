@@ -46,6 +46,18 @@ void redirect_stdout(const Scenario &scenario, const fs::path &file)
 			setup_failed("cannot close stdout");
 		return;
 	}
+	if (scenario.stdout_to == Stdout::full_pipe) {
+		// The read end stays open, unread, so that writes would block.
+		int ends[2];
+		const char block[4096] = {};
+		if (pipe2(ends, O_NONBLOCK) < 0)
+			setup_failed("cannot make a pipe for stdout");
+		while (write(ends[1], block, sizeof block) > 0) {
+		}
+		if (errno != EAGAIN || dup2(ends[1], STDOUT_FILENO) < 0 || close(ends[1]) < 0)
+			setup_failed("cannot fill a pipe for stdout");
+		return;
+	}
 	const char *name = scenario.stdout_to == Stdout::full_device ? "/dev/full" : file.c_str();
 	int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || close(fd) < 0)

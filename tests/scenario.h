@@ -15,6 +15,7 @@ enum class Stdout : unsigned char {
 	file,
 	full_device,    // /dev/full: every write fails with ENOSPC
 	closed,         // every write fails with EBADF
+	full_pipe,      // a full non-blocking pipe: every write fails with EAGAIN
 	writes_nothing, // a file to which every write returns 0
 };
 
