@@ -27,7 +27,8 @@ std::string scratch_parent()
 
 // Run as root, the permission cases run as uid 65534 in directories below
 // TMPDIR, so that user must be able to reach it: checked before any case,
-// which would otherwise fail with nothing but a status.
+// which would otherwise fail with nothing but a status.  A failure here ends
+// the test program, since gtest would count the cases as skipped.
 class ScratchParentReachable : public testing::Environment {
 	void SetUp() override
 	{
@@ -40,12 +41,14 @@ class ScratchParentReachable : public testing::Environment {
 			_exit(access(parent.c_str(), X_OK) == 0 ? 0 : 1);
 		}
 		int status = 0;
-		waitpid(pid, &status, 0);
-		ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-			<< "uid " << unprivileged_id
-			<< ", which the permission cases run as when the suite runs as "
-			<< "root, cannot reach TMPDIR (" << parent
-			<< "): set TMPDIR to a folder that it can reach, such as /tmp";
+		if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+			return;
+		std::fprintf(
+			stderr,
+			"uid 65534, which the permission cases run as when the suite runs as root, "
+			"cannot reach TMPDIR (%s): set TMPDIR to a folder that it can reach, such as /tmp\n",
+			parent.c_str());
+		std::exit(1);
 	}
 };
 
