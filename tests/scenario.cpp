@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -56,6 +57,13 @@ void redirect_stdout(const Scenario &scenario, const fs::path &file)
 		}
 		if (errno != EAGAIN || dup2(ends[1], STDOUT_FILENO) < 0 || close(ends[1]) < 0)
 			setup_failed("cannot fill a pipe for stdout");
+		return;
+	}
+	if (scenario.stdout_to == Stdout::sealed_file) {
+		int fd = memfd_create("stdout", MFD_ALLOW_SEALING);
+		if (fd < 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE) < 0 || dup2(fd, STDOUT_FILENO) < 0 ||
+		    close(fd) < 0)
+			setup_failed("cannot make a sealed file for stdout");
 		return;
 	}
 	const char *name = scenario.stdout_to == Stdout::full_device ? "/dev/full" : file.c_str();

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-// Where the tool's stdout goes; all but full_device are read back.
+// Where the tool's stdout goes; only file and writes_nothing are read back.
 enum class Stdout : unsigned char {
 	file,
 	full_device,    // /dev/full: every write fails with ENOSPC
 	closed,         // every write fails with EBADF
 	full_pipe,      // a full non-blocking pipe: every write fails with EAGAIN
+	sealed_file,    // a memory file sealed against writes: they fail with EPERM
 	writes_nothing, // a file to which every write returns 0
 };
 
