@@ -9,9 +9,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 
 # The size as dpkg counts it: each file's size in KiB, rounded up, and one
 # KiB for every other entry (directories here), the top one included.
-function(installed_size tree result)
+function(installed_size tree entries result)
 	set(size 1)
-	file(GLOB_RECURSE entries LIST_DIRECTORIES true "${tree}/*")
 	foreach(path IN LISTS entries)
 		if(path MATCHES "^${tree}/DEBIAN(/|$)")
 			continue()
@@ -32,14 +31,14 @@ foreach(deb IN LISTS CPACK_PACKAGE_FILES)
 	set(tree "${CPACK_TOPLEVEL_DIRECTORY}/repack")
 	file(REMOVE_RECURSE "${tree}")
 	execute_process(COMMAND dpkg-deb --raw-extract "${deb}" "${tree}" COMMAND_ERROR_IS_FATAL ANY)
-	file(GLOB_RECURSE directories LIST_DIRECTORIES true "${tree}/*")
-	foreach(path "${tree}" ${directories})
+	file(GLOB_RECURSE entries LIST_DIRECTORIES true "${tree}/*")
+	foreach(path "${tree}" ${entries})
 		if(IS_DIRECTORY "${path}")
 			file(CHMOD "${path}" PERMISSIONS ${mode_755})
 		endif()
 	endforeach()
 
-	installed_size("${tree}" size)
+	installed_size("${tree}" "${entries}" size)
 	file(READ "${tree}/DEBIAN/control" control)
 	string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n" control "${control}")
 	# An executable with no library interface serves every architecture alike.
