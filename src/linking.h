@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Linking one renumbered test to its source test, and the one way the tool
-// fails.
+// Linking one renumbered test to its source test, the check that keeps a
+// source's file from being replaced, and the one way the tool fails.
 #ifndef RENUMBER_TESTS_LINKING_H
 #define RENUMBER_TESTS_LINKING_H
 
@@ -20,6 +20,13 @@ enum class TestFile : unsigned char { input, answer };
 // Writes the name of one file of test number: the number zero-padded to
 // three digits, or in full when it has more, and the file's extension.
 void test_file_name(char (&name)[name_size], int number, TestFile file);
+
+// Fails, changing nothing, if resolving either file of test source_number
+// passes through a file of tests 1 to total_tests in the working directory,
+// which a run of that many tests replaces: the source would then lose its
+// file or be linked to another test's.  Costs one call for a source file that
+// is no symbolic link.
+void check_source_test(int source_number, int total_tests);
 
 // Leaves target_name as a symbolic link whose contents are source_name,
 // removing whatever stood there first.  Returns only on success.

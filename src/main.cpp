@@ -9,6 +9,12 @@
 
 namespace {
 
+// The first number of each group, in the order the groups are linked.
+constexpr int group_first[] = {301, 101, 201};
+constexpr int groups = sizeof group_first / sizeof group_first[0];
+// The groups whose tests the second line of the summary counts.
+constexpr int score1_groups = 2;
+
 // Target names from 101 on would be the names of source tests.
 constexpr int max_tests = 100;
 
@@ -52,33 +58,37 @@ bool write_all(const char *text, std::size_t length)
 
 int main()
 {
-	const int group_first[] = {301, 101, 201};
-	int group_size[3];
+	int group_size[groups];
 	int total_tests = 0;
 	int score1_tests = 0;
 
-	// Every test is found before anything is touched, so that a directory
-	// with too many tests is left exactly as it was.
-	for (int group = 0; group < 3; ++group) {
+	// Every test is found and checked before anything is touched, so that a
+	// directory with too many tests, or with a source that leads into the
+	// names to be replaced, is left exactly as it was.
+	for (int group = 0; group < groups; ++group) {
 		group_size[group] = count_group(group_first[group], max_tests - total_tests);
 		total_tests += group_size[group];
 		if (total_tests > max_tests)
 			fail(0, "too many tests: more than %d", max_tests);
-		if (group == 1)
+		if (group + 1 == score1_groups)
 			score1_tests = total_tests;
 	}
+	for (int group = 0; group < groups; ++group)
+		for (int i = 0; i < group_size[group]; ++i)
+			check_source_test(group_first[group] + i, total_tests);
 
 	int next_target = 1;
-	for (int group = 0; group < 3; ++group)
+	for (int group = 0; group < groups; ++group)
 		for (int i = 0; i < group_size[group]; ++i)
 			link_test(group_first[group] + i, next_target++);
 
 	// A local buffer and write(): stdio would first stat the output and
-	// allocate a buffer of its own.
+	// allocate a buffer of its own.  Some file systems report a failed write
+	// only when the file is closed.
 	char summary[128];
 	int length = std::snprintf(summary, sizeof summary, "Total tests:   %d\nScore 1 tests: %d\n",
 				   total_tests, score1_tests);
-	if (!write_all(summary, static_cast<std::size_t>(length)))
+	if (!write_all(summary, static_cast<std::size_t>(length)) || close(STDOUT_FILENO) < 0)
 		fail(errno, "cannot write summary");
 	return 0;
 }

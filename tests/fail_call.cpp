@@ -2,12 +2,18 @@
 // Preloaded into the tool by the failure tests: the nth call of unlink or
 // symlink (FAIL_CALL_NUMBER, counting both) does nothing but fail with errno
 // FAIL_CALL_ERRNO, and creates the file FAIL_CALL_MARKER to show that it did.
-// With FAIL_CALL_STDOUT_WRITES_NOTHING set, every write to stdout returns 0,
-// as a device may.  Every other call goes through unchanged.
+// FAIL_CALL_STDOUT makes stdout misbehave: "writes nothing", every write
+// returns 0, as a device may; "short writes", every write writes at most 8
+// bytes, as a pipe or a network file system may; "failing close", closing
+// it fails with EIO, as a network file system may report a lost write.
+// Every other call goes through unchanged, straight to the system, as
+// looking up the C library's own function would allocate memory, which the
+// tool must not.
 #include <cerrno>
 #include <cstdlib>
-#include <dlfcn.h>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -27,29 +33,39 @@ bool fail_this_call()
 	return true;
 }
 
-template <typename Function> Function *next(const char *name)
+bool stdout_fault(int fd, const char *fault)
 {
-	return reinterpret_cast<Function *>(dlsym(RTLD_NEXT, name));
+	const char *wanted = std::getenv("FAIL_CALL_STDOUT");
+	return fd == STDOUT_FILENO && wanted != nullptr && std::strcmp(wanted, fault) == 0;
 }
 
 } // namespace
 
 extern "C" int unlink(const char *path)
 {
-	static auto *real = next<int(const char *)>("unlink");
-	return fail_this_call() ? -1 : real(path);
+	return fail_this_call() ? -1 : static_cast<int>(syscall(SYS_unlinkat, AT_FDCWD, path, 0));
 }
 
 extern "C" int symlink(const char *contents, const char *path)
 {
-	static auto *real = next<int(const char *, const char *)>("symlink");
-	return fail_this_call() ? -1 : real(contents, path);
+	return fail_this_call() ? -1 : static_cast<int>(syscall(SYS_symlinkat, contents, AT_FDCWD, path));
 }
 
 extern "C" ssize_t write(int fd, const void *data, size_t size)
 {
-	static auto *real = next<ssize_t(int, const void *, size_t)>("write");
-	if (fd == STDOUT_FILENO && std::getenv("FAIL_CALL_STDOUT_WRITES_NOTHING") != nullptr)
+	if (stdout_fault(fd, "writes nothing"))
 		return 0;
-	return real(fd, data, size);
+	if (stdout_fault(fd, "short writes") && size > 8)
+		size = 8;
+	return syscall(SYS_write, fd, data, size);
+}
+
+extern "C" int close(int fd)
+{
+	int result = static_cast<int>(syscall(SYS_close, fd));
+	if (result == 0 && stdout_fault(fd, "failing close")) {
+		errno = EIO;
+		return -1;
+	}
+	return result;
 }

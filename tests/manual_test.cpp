@@ -57,7 +57,7 @@ TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
 {
 	std::vector<std::string> formats = source_messages();
 	std::vector<std::string> entries = manual_messages();
-	ASSERT_EQ(formats.size(), 4U);
+	ASSERT_EQ(formats.size(), 6U);
 	EXPECT_EQ(entries.size(), formats.size());
 	for (const std::string &format : formats) {
 		int matches = 0;

@@ -9,6 +9,25 @@ namespace {
 
 const std::string too_many = "too many tests: more than 100\n";
 
+std::string leads_through(const std::string &source, const std::string &target)
+{
+	return "source " + source + " leads through " + target + ", which the run replaces\n";
+}
+
+// A long way to name a directory: part count times over.
+std::string repeated(const std::string &part, int count)
+{
+	std::string path;
+	for (int i = 0; i < count; ++i)
+		path += part;
+	return path;
+}
+
+// Tests numbered 001 to 003 as regular files, and grouped by links to them.
+const std::string numbered_files_grouped_by_links =
+	"001-003 301.dat->001.dat 301.ans->001.ans 302.dat->002.dat 302.ans->002.ans "
+	"101.dat->003.dat 101.ans->003.ans";
+
 class Renumbering : public testing::TestWithParam<Scenario> {};
 
 TEST_P(Renumbering, LeavesTheExpectedDirectory)
@@ -136,6 +155,110 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = "cannot write summary: No space left on device\n",
 	 .stdout_to = Stdout::writes_nothing},
+	{.name = "ShortWritesMakeTheWholeSummary",
+	 .before = "301 101",
+	 .changed = numbered("301 101"),
+	 .out = summary(2, 2),
+	 .stdout_to = Stdout::short_writes},
+	{.name = "SummaryLostAtClose",
+	 .before = "301",
+	 .changed = numbered("301"),
+	 .status = 1,
+	 .out = summary(1, 1),
+	 .err = "cannot write summary: Input/output error\n",
+	 .stdout_to = Stdout::failing_close},
+	// A source that leads through a name the run replaces would lose its
+	// file, or be linked to another test's: refused, however it leads there.
+	{.name = "NumberedFilesGroupedByLinks",
+	 .before = numbered_files_grouped_by_links,
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedName",
+	 .before = "001 301.dat->001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameFromDot",
+	 .before = "001 301.dat->./001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameByAbsolutePath",
+	 .before = "001 301.dat->$DIR/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameFromParent",
+	 .before = "001 301.dat->../work/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameThroughAnotherLink",
+	 .before = "001 301.dat->x x->001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameThroughLinkToDirectory",
+	 .before = "001 sub->. 301.dat->sub/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameDeepDown",
+	 .before = "001 301.dat->" + repeated("../work/", 45) + "001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameOfOtherKind",
+	 .before = "301 302.dat->001.ans 302.ans 001.ans",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.ans")},
+	{.name = "SourceLinkOutsideThatLeadsBack",
+	 .before = "301.dat->../pool/back 301.ans 002.dat 302",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.dat"),
+	 .pool = "back->../work/002.dat"},
+	{.name = "AnswerLinkToNumberedName",
+	 .before = "301.dat 301.ans->001.ans 001.ans",
+	 .status = 1,
+	 .err = leads_through("301.ans", "001.ans")},
+	{.name = "AnswerLinkToNumberedNameNotThereYet",
+	 .before = "301.dat 301.ans->001.ans",
+	 .status = 1,
+	 .err = leads_through("301.ans", "001.ans")},
+	{.name = "SourceLinkThroughNumberedLinkCrossWires",
+	 .before = "301 302.dat->001.dat 302.ans 001.dat->../pool/900.dat",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat"),
+	 .pool = "900.dat"},
+	{.name = "SourceLinkTooLongToFollow",
+	 .before = "301.dat->x/" + repeated("./", 1500) + "301.ans x->" + repeated("./", 1500) + " 301.ans",
+	 .status = 1,
+	 .err = "cannot follow source 301.dat: File name too long\n"},
+	// What a source may lead to.
+	{.name = "SourceLinksOutside",
+	 .before = "301.dat->../pool/900.dat 301.ans->../pool/001.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .pool = "900.dat 001.ans"},
+	{.name = "SourceLinksToAnotherSource",
+	 .before = "301 302.dat->301.dat 302.ans->301.ans",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
+	{.name = "SourceLinksToNumberedNameAboveTotal",
+	 .before = "301.dat->050.dat 301.ans->050.ans 050.dat 302-303",
+	 .changed = numbered("301-303"),
+	 .out = summary(3, 3)},
+	{.name = "SourceLinksToNamesSpelledLikeNumberedOnes",
+	 .before = "301.dat->1.dat 301.ans->0001.ans 1.dat 0001.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "SourceHardLinkedToNumberedName",
+	 .before = "001.dat 301.dat=001.dat 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "AnswerInLinkLoop",
+	 .before = "301.dat 301.ans->x x->y y->x",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	// Input files are all probed before anything changes, so a source link
+	// to a numbered name that does not exist yet ends its group.
+	{.name = "InputLinkToNumberedNameNotThereYetEndsGroup",
+	 .before = "301 302.dat->001.dat 302.ans 101",
+	 .changed = numbered("301 101"),
+	 .out = summary(2, 2)},
 	{.name = "UnreadableInputEndsGroup",
 	 .before = "301 302.dat:0 302.ans 303 101",
 	 .changed = numbered("301 101"),

@@ -6,12 +6,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -22,6 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Outcome {
+	bool finished;
 	int status;
 	std::string out;
 	std::string err;
@@ -29,10 +33,22 @@ struct Outcome {
 
 // With RENUMBER_TESTS_VALGRIND set, every run of the tool is checked by
 // memcheck, whose reports then show in stderr and fail the case.
+bool under_valgrind()
+{
+	return std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr;
+}
+
+// A run takes milliseconds, one under memcheck about a second; a tool that
+// takes longer has hung, and is ended.
+std::chrono::seconds deadline()
+{
+	return std::chrono::seconds(under_valgrind() ? 60 : 5);
+}
+
 std::vector<std::string> command_line(const fs::path &tool, const Scenario &scenario)
 {
 	std::vector<std::string> args;
-	if (std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr)
+	if (under_valgrind())
 		args = {"valgrind", "-q", "--vgdb=no", "--error-exitcode=1", "--leak-check=full"};
 	args.push_back(tool.string());
 	args.insert(args.end(), scenario.args.begin(), scenario.args.end());
@@ -66,6 +82,7 @@ void redirect_stdout(const Scenario &scenario, const fs::path &file)
 			setup_failed("cannot make a sealed file for stdout");
 		return;
 	}
+	// The other kinds are files, made to misbehave by the preload.
 	const char *name = scenario.stdout_to == Stdout::full_device ? "/dev/full" : file.c_str();
 	int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 	if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || close(fd) < 0)
@@ -85,17 +102,119 @@ void copy_for_everyone(const fs::path &from, const fs::path &to)
 	fs::permissions(to, static_cast<fs::perms>(0755));
 }
 
+// What the preload does to the tool's stdout, if anything.
+const char *stdout_fault(Stdout stdout_to)
+{
+	switch (stdout_to) {
+	case Stdout::writes_nothing:
+		return "writes nothing";
+	case Stdout::short_writes:
+		return "short writes";
+	case Stdout::failing_close:
+		return "failing close";
+	default:
+		return nullptr;
+	}
+}
+
+// The libraries preloaded into the tool: the one that refuses every
+// allocation, where the build is not sanitized and memcheck is not used
+// (both allocate in the tool's process), and the one that makes calls fail
+// where the scenario wants that.
+std::string preloads(const fs::path &scratch, const Scenario &scenario)
+{
+	std::string list;
+#ifdef NO_ALLOCATION_LIBRARY
+	if (!under_valgrind()) {
+		copy_for_everyone(NO_ALLOCATION_LIBRARY, scratch / "no_allocation.so");
+		list = (scratch / "no_allocation.so").string();
+	}
+#endif
+	if (scenario.fail_call > 0 || stdout_fault(scenario.stdout_to) != nullptr) {
+		copy_for_everyone(FAIL_CALL_LIBRARY, scratch / "fail_call.so");
+		if (!list.empty())
+			list += ':';
+		list += (scratch / "fail_call.so").string();
+	}
+	return list;
+}
+
+// In the child: sets up what the tool is run with, and runs it.
+[[noreturn]] void run_child(const fs::path &scratch, const fs::path &work, const Scenario &scenario,
+			    int err_pipe[2], const std::string &preload, const std::vector<char *> &argv)
+{
+	if (dup2(err_pipe[1], STDERR_FILENO) < 0 || close(err_pipe[0]) < 0 || close(err_pipe[1]) < 0)
+		setup_failed("cannot send stderr to the test");
+	if (chdir(work.c_str()) < 0)
+		setup_failed("cannot enter the test directory");
+	redirect_stdout(scenario, scratch / "stdout");
+	if (!preload.empty()) {
+		setenv("LD_PRELOAD", preload.c_str(), 1);
+		setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);
+		setenv("FAIL_CALL_ERRNO", std::to_string(scenario.fail_errno).c_str(), 1);
+		setenv("FAIL_CALL_MARKER", (scratch / "injected").c_str(), 1);
+		if (const char *fault = stdout_fault(scenario.stdout_to))
+			setenv("FAIL_CALL_STDOUT", fault, 1);
+		// A sanitized tool wants its runtime loaded first; the preloads
+		// themselves are not sanitized.
+		setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+	}
+	if (scenario.unprivileged)
+		become_unprivileged();
+	execvp(argv[0], argv.data());
+	setup_failed("cannot run the tool");
+}
+
+// Reads the child's stderr until it closes and waits for the child to end,
+// both until the deadline, when a child that has not ended is killed.
+// Returns whether it ended by itself.
+bool collect(pid_t pid, int err, std::string &err_text, int &status)
+{
+	using std::chrono::steady_clock;
+	const auto give_up = steady_clock::now() + deadline();
+	pollfd fds[] = {
+		{.fd = err, .events = POLLIN, .revents = 0},
+		{.fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0)), .events = POLLIN, .revents = 0}};
+	if (fds[1].fd < 0)
+		throw std::system_error(errno, std::generic_category(), "cannot watch the tool");
+	while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+		auto left =
+			std::chrono::duration_cast<std::chrono::milliseconds>(give_up - steady_clock::now());
+		int ready = left.count() > 0 ? poll(fds, 2, static_cast<int>(left.count())) : 0;
+		if (ready == 0)
+			break;
+		if (ready < 0)
+			continue; // interrupted
+		char buffer[4096];
+		if (fds[0].revents != 0) {
+			ssize_t n = read(err, buffer, sizeof buffer);
+			if (n > 0)
+				err_text.append(buffer, static_cast<std::size_t>(n));
+			else
+				fds[0].fd = -1; // closed: poll passes over it from now on
+		}
+		if (fds[1].revents != 0) {
+			close(fds[1].fd);
+			fds[1].fd = -1;
+		}
+	}
+	bool ended = fds[0].fd < 0 && fds[1].fd < 0;
+	if (!ended) {
+		kill(pid, SIGKILL);
+		if (fds[1].fd >= 0)
+			close(fds[1].fd);
+	}
+	waitpid(pid, &status, 0);
+	return ended;
+}
+
 // Runs a copy of the tool, which an unprivileged user can reach, in work.
 // Its stderr is a pipe, which no file-size limit applies to.
 Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &scenario)
 {
 	fs::path tool = scratch / "renumber_tests";
 	copy_for_everyone(RENUMBER_TESTS_BINARY, tool);
-	fs::path preload = scratch / "fail_call.so";
-	bool preloaded = scenario.fail_call > 0 || scenario.stdout_to == Stdout::writes_nothing;
-	if (preloaded)
-		copy_for_everyone(FAIL_CALL_LIBRARY, preload);
-	fs::path out = scratch / "stdout";
+	std::string preload = preloads(scratch, scenario);
 	std::vector<std::string> args = command_line(tool, scenario);
 	std::vector<char *> argv;
 	argv.reserve(args.size() + 1);
@@ -107,39 +226,24 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 		throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
 
 	pid_t pid = fork();
-	if (pid == 0) {
-		if (dup2(err[1], STDERR_FILENO) < 0 || close(err[0]) < 0 || close(err[1]) < 0)
-			setup_failed("cannot send stderr to the test");
-		if (chdir(work.c_str()) < 0)
-			setup_failed("cannot enter the test directory");
-		redirect_stdout(scenario, out);
-		if (preloaded) {
-			setenv("LD_PRELOAD", preload.c_str(), 1);
-			setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);
-			setenv("FAIL_CALL_ERRNO", std::to_string(scenario.fail_errno).c_str(), 1);
-			setenv("FAIL_CALL_MARKER", (scratch / "injected").c_str(), 1);
-			if (scenario.stdout_to == Stdout::writes_nothing)
-				setenv("FAIL_CALL_STDOUT_WRITES_NOTHING", "1", 1);
-			// A sanitized tool wants its runtime loaded first; the preload
-			// itself is not sanitized.
-			setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-		}
-		if (scenario.unprivileged)
-			become_unprivileged();
-		execvp(argv[0], argv.data());
-		setup_failed("cannot run the tool");
-	}
+	if (pid == 0)
+		run_child(scratch, work, scenario, err, preload, argv);
 	close(err[1]);
 	std::string err_text;
-	char buffer[4096];
-	for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
-		err_text.append(buffer, static_cast<std::size_t>(n));
-	close(err[0]);
 	int status = 0;
-	waitpid(pid, &status, 0);
-	bool read_back = scenario.stdout_to == Stdout::file || scenario.stdout_to == Stdout::writes_nothing;
-	return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
-		read_back ? file_contents(out) : "", err_text};
+	bool ended = collect(pid, err[0], err_text, status);
+	close(err[0]);
+	// Where stdout is no file of the scratch directory, there is none to read.
+	return {ended, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+		file_contents(scratch / "stdout"), err_text};
+}
+
+// The description with $DIR replaced by dir's absolute path.
+std::string in_directory(std::string description, const fs::path &dir)
+{
+	for (std::size_t at; (at = description.find("$DIR")) != std::string::npos;)
+		description.replace(at, 4, dir.string());
+	return description;
 }
 
 } // namespace
@@ -165,14 +269,17 @@ bool expect_run(const Scenario &scenario)
 	ScratchDir scratch;
 	fs::path work = scratch.path / "work";
 	fs::create_directory(work);
-	Tree before = describe(scenario.before);
+	Tree before = describe(in_directory(scenario.before, work));
 	make_tree(work, before);
+	fs::path pool = scratch.path / "pool";
+	fs::create_directory(pool);
+	make_tree(pool, describe(scenario.pool));
 	if (scenario.unprivileged)
 		hand_to_unprivileged(work);
 	if (scenario.read_only)
 		fs::permissions(work, static_cast<fs::perms>(0555));
 	Tree expected = before;
-	for (const auto &[name, entry] : describe(scenario.changed))
+	for (const auto &[name, entry] : describe(in_directory(scenario.changed, work)))
 		expected[name] = entry;
 	std::istringstream removed(scenario.removed);
 	for (std::string name; removed >> name;)
@@ -180,9 +287,16 @@ bool expect_run(const Scenario &scenario)
 
 	Outcome outcome = run_tool(scratch.path, work, scenario);
 
+	if (!outcome.finished) {
+		ADD_FAILURE() << scenario.name << ": the tool did not finish within " << deadline().count()
+			      << " s, and was killed";
+		return false;
+	}
 	EXPECT_EQ(outcome.status, scenario.status) << scenario.name;
 	EXPECT_EQ(outcome.out, scenario.out) << scenario.name;
 	EXPECT_EQ(outcome.err, scenario.err) << scenario.name;
 	EXPECT_EQ(tree_difference(expected, read_tree(work)), "") << scenario.name;
+	EXPECT_EQ(tree_difference(describe(scenario.pool), read_tree(pool)), "")
+		<< scenario.name << ", in pool";
 	return fs::exists(scratch.path / "injected");
 }

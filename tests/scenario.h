@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// Where the tool's stdout goes; only file and writes_nothing are read back.
+// Where the tool's stdout goes; only the files are read back.
 enum class Stdout : unsigned char {
 	file,
 	full_device,    // /dev/full: every write fails with ENOSPC
@@ -18,10 +18,14 @@ enum class Stdout : unsigned char {
 	full_pipe,      // a full non-blocking pipe: every write fails with EAGAIN
 	sealed_file,    // a memory file sealed against writes: they fail with EPERM
 	writes_nothing, // a file to which every write returns 0
+	short_writes,   // a file to which every write writes at most 8 bytes
+	failing_close,  // a file whose close fails with EIO, as NFS may report a lost write
 };
 
 // A case: the directory before the run, how the tool is run, and what it
-// must do.  A row names only what differs from these defaults.
+// must do.  A row names only what differs from these defaults.  In before
+// and changed, $DIR stands for the directory's absolute path; its name is
+// "work", and beside it stands "pool".
 struct Scenario {
 	std::string name{};
 	std::string before{};  // the directory, in the notation of describe()
@@ -30,6 +34,7 @@ struct Scenario {
 	int status = 0;
 	std::string out{};
 	std::string err{};
+	std::string pool{};        // ../pool, in the same notation, which must be left as it is
 	bool unprivileged = false; // the run, and the directory's owner
 	bool read_only = false;    // the directory, for its unprivileged owner
 	std::vector<std::string> args = {};

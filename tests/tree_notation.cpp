@@ -18,7 +18,8 @@ const std::string name = R"(\d+\.(?:dat|ans))";
 const std::regex tests_token(R"((\d+)(?:-(\d+))?)");
 const std::regex file_token("(" + name + ")(?::([0-7]+))?");
 const std::regex directory_token("(" + name + ")/");
-const std::regex link_token("(" + name + ")->(.+)");
+const std::regex link_token(R"(([^\s/]+?)->(.+))");
+const std::regex hard_link_token("(" + name + ")=(" + name + ")");
 
 std::string test_name(int number, const char *extension)
 {
@@ -82,6 +83,9 @@ Tree describe(const std::string &description)
 		std::smatch match;
 		if (std::regex_match(token, match, link_token)) {
 			tree[match[1]] = {.kind = Kind::link, .data = match[2]};
+		} else if (std::regex_match(token, match, hard_link_token)) {
+			tree[match[1]] = regular_file(match[2]);
+			tree[match[1]].same_file_as = match[2];
 		} else if (std::regex_match(token, match, directory_token)) {
 			tree[match[1]] = {.kind = Kind::directory, .mode = 0755, .data = ""};
 			tree[match[1].str() + "/keep"] = regular_file("keep");
@@ -129,6 +133,8 @@ void make_tree(const fs::path &dir, const Tree &tree)
 {
 	for (const auto &[name, entry] : tree) {
 		fs::path path = dir / name;
+		if (!entry.same_file_as.empty())
+			continue; // once the file it shares is made
 		switch (entry.kind) {
 		case Kind::link:
 			fs::create_symlink(entry.data, path);
@@ -144,6 +150,9 @@ void make_tree(const fs::path &dir, const Tree &tree)
 		}
 		}
 	}
+	for (const auto &[name, entry] : tree)
+		if (!entry.same_file_as.empty())
+			fs::create_hard_link(dir / entry.same_file_as, dir / name);
 }
 
 Tree read_tree(const fs::path &dir)

@@ -12,9 +12,13 @@ enum class Kind : unsigned char { file, directory, link };
 
 struct Entry {
 	Kind kind = Kind::file;
-	unsigned mode = 0; // permission bits; 0 for a link
-	std::string data;  // a file's contents or a link's contents
-	bool operator==(const Entry &) const = default;
+	unsigned mode = 0;          // permission bits; 0 for a link
+	std::string data;           // a file's contents or a link's contents
+	std::string same_file_as{}; // made as a hard link to this entry; not compared
+	bool operator==(const Entry &other) const
+	{
+		return kind == other.kind && mode == other.mode && data == other.data;
+	}
 };
 
 std::ostream &operator<<(std::ostream &out, const Entry &entry);
@@ -25,7 +29,8 @@ using Tree = std::map<std::string, Entry>;
 // Reads a space-separated description:
 //   301        test 301, both files       301-305    tests 301 to 305
 //   105.dat    one regular file           302.dat:0  a regular file of mode 000
-//   001.dat/   a directory holding a file 001.dat->x a symbolic link to x
+//   001.dat/   a directory holding a file x->001.dat a symbolic link to 001.dat
+//   301.dat=001.dat  a hard link to the regular file 001.dat
 // A file's contents are its own name, so every source file is told apart.
 // Any other token is a mistake in the test and throws std::invalid_argument.
 Tree describe(const std::string &description);
