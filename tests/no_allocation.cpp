@@ -38,6 +38,7 @@ int posix_memalign(void ** /*result*/, std::size_t /*alignment*/, std::size_t /*
 {
 	refuse();
 }
+// cppcheck-suppress constParameter ; the C library's signature
 void free(void *memory)
 {
 	if (memory != nullptr)

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -123,18 +124,20 @@ const char *stdout_fault(Stdout stdout_to)
 // where the scenario wants that.
 std::string preloads(const fs::path &scratch, const Scenario &scenario)
 {
-	std::string list;
+	std::vector<fs::path> libraries;
 #ifdef NO_ALLOCATION_LIBRARY
-	if (!under_valgrind()) {
-		copy_for_everyone(NO_ALLOCATION_LIBRARY, scratch / "no_allocation.so");
-		list = (scratch / "no_allocation.so").string();
-	}
+	if (!under_valgrind())
+		libraries.emplace_back(NO_ALLOCATION_LIBRARY);
 #endif
-	if (scenario.fail_call > 0 || stdout_fault(scenario.stdout_to) != nullptr) {
-		copy_for_everyone(FAIL_CALL_LIBRARY, scratch / "fail_call.so");
+	if (scenario.fail_call > 0 || stdout_fault(scenario.stdout_to) != nullptr)
+		libraries.emplace_back(FAIL_CALL_LIBRARY);
+	std::string list;
+	for (const fs::path &library : libraries) {
+		fs::path copy = scratch / library.filename();
+		copy_for_everyone(library, copy);
 		if (!list.empty())
 			list += ':';
-		list += (scratch / "fail_call.so").string();
+		list += copy.string();
 	}
 	return list;
 }
@@ -185,8 +188,8 @@ bool collect(pid_t pid, int err, std::string &err_text, int &status)
 			break;
 		if (ready < 0)
 			continue; // interrupted
-		char buffer[4096];
 		if (fds[0].revents != 0) {
+			char buffer[4096];
 			ssize_t n = read(err, buffer, sizeof buffer);
 			if (n > 0)
 				err_text.append(buffer, static_cast<std::size_t>(n));
@@ -216,11 +219,8 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 	copy_for_everyone(RENUMBER_TESTS_BINARY, tool);
 	std::string preload = preloads(scratch, scenario);
 	std::vector<std::string> args = command_line(tool, scenario);
-	std::vector<char *> argv;
-	argv.reserve(args.size() + 1);
-	for (auto &arg : args)
-		argv.push_back(arg.data());
-	argv.push_back(nullptr);
+	std::vector<char *> argv(args.size() + 1, nullptr);
+	std::transform(args.begin(), args.end(), argv.begin(), [](std::string &arg) { return arg.data(); });
 	int err[2];
 	if (pipe(err) < 0)
 		throw std::system_error(errno, std::generic_category(), "cannot make a pipe");

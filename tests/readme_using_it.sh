@@ -1,0 +1,53 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Usage: readme_using_it.sh TOOL README SAMPLE
+# Runs the commands of the README's "Using it" section, in order: cleaning
+# the numbered links, listing the tests taken and the missing answers, on a
+# copy of the sample that has held one test more, and so has a stale link,
+# beside a gap and a missing answer; fails unless each does what the README
+# says.
+set -eu
+tool=$1
+readme=$2
+sample=$3
+
+fail() {
+	echo "readme_using_it: $*" >&2
+	exit 1
+}
+commands=$(awk '/^## / { inside = $0 == "## Using it"; next } inside && /^    / { sub(/^    /, ""); print }' "$readme")
+[ "$(printf "%s\n" "$commands" | wc -l)" = 3 ] || fail "expected 3 commands in the README's Using it section, found: $commands"
+clean=$(printf "%s\n" "$commands" | sed -n 1p)
+taken=$(printf "%s\n" "$commands" | sed -n 2p)
+missing=$(printf "%s\n" "$commands" | sed -n 3p)
+
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+cp -r "$sample" "$top/work"
+cd "$top/work"
+# Test 203 was there for the first run, and has been removed since; a
+# regular file at a numbered name above the total, and a source that is a
+# link, must stay.
+echo input >203.dat
+echo answer >203.ans
+"$tool" >/dev/null
+rm 203.dat 203.ans
+echo mine >099.dat
+mv 301.ans ../301.ans && ln -s ../301.ans 301.ans
+
+sh -c "$clean"
+left=$(find . -maxdepth 1 -type l -name '[0-9][0-9][0-9].*' | sort | tr '\n' ' ')
+[ "$left" = "./301.ans " ] || fail "'$clean' left the links: $left"
+{ [ -f 099.dat ] && [ ! -L 099.dat ]; } || fail "'$clean' removed the regular file 099.dat"
+
+[ "$("$tool")" = "$(printf 'Total tests:   7\nScore 1 tests: 5')" ] || fail "the second run did not link 7 tests"
+{ [ ! -e 008.dat ] && [ ! -L 008.dat ]; } || fail "the stale 008.dat is still there"
+expected="001.dat -> 301.dat
+002.dat -> 302.dat
+003.dat -> 101.dat
+004.dat -> 102.dat
+005.dat -> 103.dat
+006.dat -> 201.dat
+007.dat -> 202.dat"
+[ "$(sh -c "$taken")" = "$expected" ] || fail "'$taken' printed: $(sh -c "$taken")"
+[ "$(sh -c "$missing")" = "007.ans -> 202.ans" ] || fail "'$missing' printed: $(sh -c "$missing")"
