@@ -32,7 +32,7 @@ void *allocate(std::size_t size)
 {
 	if (!in_strerror)
 		refuse();
-	std::size_t whole = align + (size + align - 1) / align * align;
+	std::size_t whole = align + ((size + align - 1) / align * align);
 	if (size > sizeof arena || whole > sizeof arena - used) {
 		errno = ENOMEM;
 		return nullptr;
