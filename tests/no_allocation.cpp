@@ -21,8 +21,8 @@ std::size_t used = 0;
 [[noreturn]] void refuse()
 {
 	static const char message[] = "the tool allocated memory\n";
-	if (write(STDERR_FILENO, message, sizeof message - 1) < 0)
-		_exit(125); // nothing more to be done
+	ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
+	static_cast<void>(written); // nothing more to be done if it fails
 	_exit(125);
 }
 

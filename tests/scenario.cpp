@@ -273,7 +273,8 @@ bool expect_run(const Scenario &scenario)
 	make_tree(work, before);
 	fs::path pool = scratch.path / "pool";
 	fs::create_directory(pool);
-	make_tree(pool, describe(scenario.pool));
+	Tree pool_before = describe(scenario.pool);
+	make_tree(pool, pool_before);
 	if (scenario.unprivileged)
 		hand_to_unprivileged(work);
 	if (scenario.read_only)
@@ -296,7 +297,6 @@ bool expect_run(const Scenario &scenario)
 	EXPECT_EQ(outcome.out, scenario.out) << scenario.name;
 	EXPECT_EQ(outcome.err, scenario.err) << scenario.name;
 	EXPECT_EQ(tree_difference(expected, read_tree(work)), "") << scenario.name;
-	EXPECT_EQ(tree_difference(describe(scenario.pool), read_tree(pool)), "")
-		<< scenario.name << ", in pool";
+	EXPECT_EQ(tree_difference(pool_before, read_tree(pool)), "") << scenario.name << ", in pool";
 	return fs::exists(scratch.path / "injected");
 }
