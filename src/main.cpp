@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -19,9 +20,10 @@ constexpr int score1_groups = 2;
 constexpr int max_tests = 100;
 
 // Counts the tests of the group that starts at first_number: the readable
-// input files from there upward, up to the first that cannot be read.  Stops
-// once it has found one more than room, which is all the caller needs to know.
-int count_group(int first_number, int room)
+// input files from there upward, up to the first that cannot be read, and
+// puts their numbers in sources.  Stops once it has found one more than
+// room, which is all the caller needs to know, and records only room.
+int count_group(int first_number, int *sources, int room)
 {
 	char probe[name_size];
 	int count = 0;
@@ -30,6 +32,8 @@ int count_group(int first_number, int room)
 		test_file_name(probe, first_number + count, TestFile::input);
 		if (access(probe, R_OK) < 0)
 			break;
+		if (count < room)
+			sources[count] = first_number + count;
 		++count;
 	}
 	return count;
@@ -58,29 +62,28 @@ bool write_all(const char *text, std::size_t length)
 
 int main()
 {
-	int group_size[groups];
+	int sources[max_tests]; // the source number of each test, by its new number - 1
 	int total_tests = 0;
 	int score1_tests = 0;
 
 	// Every test is found and checked before anything is touched, so that a
-	// directory with too many tests, or with a source that leads into the
+	// directory with too many tests, or with sources that lead into the
 	// names to be replaced, is left exactly as it was.
 	for (int group = 0; group < groups; ++group) {
-		group_size[group] = count_group(group_first[group], max_tests - total_tests);
-		total_tests += group_size[group];
+		total_tests += count_group(group_first[group], sources + total_tests, max_tests - total_tests);
 		if (total_tests > max_tests)
 			fail(0, "too many tests: more than %d", max_tests);
 		if (group + 1 == score1_groups)
 			score1_tests = total_tests;
 	}
-	for (int group = 0; group < groups; ++group)
-		for (int i = 0; i < group_size[group]; ++i)
-			check_source_test(group_first[group] + i, total_tests);
+	bool safe = true;
+	for (int test = 0; test < total_tests; ++test)
+		safe = source_test_is_safe(sources[test], sources, total_tests) && safe;
+	if (!safe)
+		std::exit(1);
 
-	int next_target = 1;
-	for (int group = 0; group < groups; ++group)
-		for (int i = 0; i < group_size[group]; ++i)
-			link_test(group_first[group] + i, next_target++);
+	for (int test = 0; test < total_tests; ++test)
+		link_test(sources[test], test + 1);
 
 	// A local buffer and write(): stdio would first stat the output and
 	// allocate a buffer of its own.  Some file systems report a failed write

@@ -16,8 +16,8 @@ namespace {
 std::vector<std::string> source_messages()
 {
 	std::vector<std::string> messages;
-	const std::regex message(R"re(fail\(([^,;]+),\s*"([^"]*)")re");
-	for (const char *file : {"/src/main.cpp", "/src/linking.cpp"}) {
+	const std::regex message(R"re(\b(?:fail|complain)\(([^,;]+),\s*"([^"]*)")re");
+	for (const char *file : {"/src/main.cpp", "/src/linking.cpp", "/src/source_walk.cpp"}) {
 		std::string source = file_contents(SOURCE_DIR + std::string(file));
 		for (std::sregex_iterator it(source.begin(), source.end(), message), end; it != end; ++it)
 			messages.push_back((*it)[2].str() + ((*it)[1] == "0" ? "" : ": %s"));

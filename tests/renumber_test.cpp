@@ -23,10 +23,39 @@ std::string repeated(const std::string &part, int count)
 	return path;
 }
 
-// Tests numbered 001 to 003 as regular files, and grouped by links to them.
+// A chain of count links from from to to: from->l1, l1->l2, ... ->to.
+std::string chain(const std::string &from, int count, const std::string &to)
+{
+	std::string links = from;
+	for (int i = 1; i < count; ++i)
+		links += "->l" + std::to_string(i) + " l" + std::to_string(i);
+	return links + "->" + to;
+}
+
+// A link of exactly length bytes that leads to name in the same directory.
+std::string link_of_length(std::size_t length, const std::string &name)
+{
+	std::size_t padding = length - name.size();
+	return repeated("./", static_cast<int>(padding / 2)) + (padding % 2 == 1 ? "/" : "") + name;
+}
+
+// Tests 301 to 303, 101 and 102 numbered 001 to 005 as regular files, and
+// grouped by links to them: every source file leads through its target.
 const std::string numbered_files_grouped_by_links =
-	"001-003 301.dat->001.dat 301.ans->001.ans 302.dat->002.dat 302.ans->002.ans "
-	"101.dat->003.dat 101.ans->003.ans";
+	"001-005 301.dat->001.dat 301.ans->001.ans 302.dat->002.dat 302.ans->002.ans "
+	"303.dat->003.dat 303.ans->003.ans 101.dat->004.dat 101.ans->004.ans "
+	"102.dat->005.dat 102.ans->005.ans";
+
+// Sources from 301 on, count of them, whose files link to their namesakes
+// in ../pool, which hold them.
+std::string linked_to_pool(int count)
+{
+	std::string tests;
+	for (int n = 301; n < 301 + count; ++n)
+		for (const char *extension : {".dat", ".ans"})
+			tests += std::to_string(n) + extension + "->../pool/" + std::to_string(n) + extension + " ";
+	return tests;
+}
 
 class Renumbering : public testing::TestWithParam<Scenario> {};
 
@@ -172,7 +201,11 @@ const Scenario scenarios[] = {
 	{.name = "NumberedFilesGroupedByLinks",
 	 .before = numbered_files_grouped_by_links,
 	 .status = 1,
-	 .err = leads_through("301.dat", "001.dat")},
+	 .err = leads_through("301.dat", "001.dat") + leads_through("301.ans", "001.ans") +
+		leads_through("302.dat", "002.dat") + leads_through("302.ans", "002.ans") +
+		leads_through("303.dat", "003.dat") + leads_through("303.ans", "003.ans") +
+		leads_through("101.dat", "004.dat") + leads_through("101.ans", "004.ans") +
+		leads_through("102.dat", "005.dat") + leads_through("102.ans", "005.ans")},
 	{.name = "SourceLinkToNumberedName",
 	 .before = "001 301.dat->001.dat 301.ans",
 	 .status = 1,
@@ -227,6 +260,94 @@ const Scenario scenarios[] = {
 	 .before = "301.dat->x/" + repeated("./", 1500) + "301.ans x->" + repeated("./", 1500) + " 301.ans",
 	 .status = 1,
 	 .err = "cannot follow source 301.dat: File name too long\n"},
+	// The walk at its bounds: the system follows 40 links, and paths of
+	// up to 4095 bytes.
+	{.name = "ChainOf39LinksToNumberedName",
+	 .before = "001 " + chain("301.dat", 39, "001.dat") + " 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "ChainOf40LinksToNumberedName",
+	 .before = "001 " + chain("301.dat", 40, "001.dat") + " 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "ChainOf41LinksNobodyCanFollow",
+	 .before = "301.dat " + chain("301.ans", 41, "001.ans"),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "AnswerThatNeeds39Links",
+	 .before = "301.dat 050.ans " + chain("301.ans", 39, "050.ans"),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "AnswerThatNeeds40LinksWhoseLinkWouldNeed41",
+	 .before = "301.dat 050.ans " + chain("301.ans", 40, "050.ans"),
+	 .status = 1,
+	 .err = "cannot follow source 301.ans: Too many levels of symbolic links\n"},
+	{.name = "LinkOf4094BytesToNumberedName",
+	 .before = "301.dat 001.ans 301.ans->" + link_of_length(4094, "001.ans"),
+	 .status = 1,
+	 .err = leads_through("301.ans", "001.ans")},
+	{.name = "LinkOf4095BytesToNumberedName",
+	 .before = "301.dat 001.ans 301.ans->" + link_of_length(4095, "001.ans"),
+	 .status = 1,
+	 .err = leads_through("301.ans", "001.ans")},
+	{.name = "LinkOf4095BytesElsewhere",
+	 .before = "301.dat 050.ans 301.ans->" + link_of_length(4095, "050.ans"),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "LinkContentsLongerThanTheNameTheyReplace",
+	 .before = "001 x->././. 301.dat->x/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "NumberedNameReadInDecimal",
+	 .before = "010.dat 301.dat->010.dat 301.ans 302-312",
+	 .status = 1,
+	 .err = leads_through("301.dat", "010.dat")},
+	{.name = "SourceLinkToNumberedNameOfGroup200Test",
+	 .before = "301 002.dat 201.dat->002.dat 201.ans",
+	 .status = 1,
+	 .err = leads_through("201.dat", "002.dat")},
+	{.name = "SourceLinkThroughDirectoriesOfAnyName",
+	 .before = "001 \xc3\xa9/ -d/ 301.dat->\xc3\xa9/../001.dat 301.ans->-d/../001.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat") + leads_through("301.ans", "001.ans")},
+	{.name = "SourceLinkThroughDirectoryTheUserMayNotRead",
+	 .before = "001 sub/:311 301.dat->sub/../001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat"),
+	 .unprivileged = true},
+	{.name = "SourceLinkThroughDirectoryTheUserMayNotSearch",
+	 .before = "301-302 002 priv/:600 301.ans->priv/../002.ans",
+	 .status = 1,
+	 .err = "cannot follow source 301.ans: Permission denied\n",
+	 .unprivileged = true},
+	{.name = "SourceLinkThroughDirectoryWithStdinClosed",
+	 .before = "001 sub/ 301.dat->sub/../001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat"),
+	 .stdin_closed = true},
+	{.name = "SourceLinkThroughDirectoryWithTooFewDescriptors",
+	 .before = "302 002 sub/ 301.dat->sub/../002.dat 301.ans",
+	 .status = 1,
+	 .err = "cannot follow source 301.dat: Too many open files\n",
+	 .descriptor_limit = 4},
+	{.name = "EveryWalkClosesItsDirectories",
+	 .before = linked_to_pool(40),
+	 .changed = numbered("301-340"),
+	 .out = summary(40, 40),
+	 .pool = "301-340",
+	 .descriptor_limit = 32},
+	{.name = "NumberedLinksOfTheRunBeforeLeadToTheSameTests",
+	 .before = "301 302.dat->001.dat 302.ans->001.ans 001.dat->301.dat 001.ans->301.ans",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
+	{.name = "AnswerLinkToItsDirectory",
+	 .before = "301.dat 301.ans->.",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "SourceLinkToUnnumberedZero",
+	 .before = "000.dat 301.dat->000.dat 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
 	// What a source may lead to.
 	{.name = "SourceLinksOutside",
 	 .before = "301.dat->../pool/900.dat 301.ans->../pool/001.ans",

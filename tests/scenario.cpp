@@ -150,7 +150,20 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		setup_failed("cannot send stderr to the test");
 	if (chdir(work.c_str()) < 0)
 		setup_failed("cannot enter the test directory");
+	// The tool starts with stdin, stdout and stderr alone, whatever the
+	// test's own runner left open (but for a full pipe's unread end).
+	if (close_range(STDERR_FILENO + 1, ~0U, 0) < 0)
+		setup_failed("cannot close the test's descriptors");
 	redirect_stdout(scenario, scratch / "stdout");
+	if (scenario.stdin_closed && close(STDIN_FILENO) < 0)
+		setup_failed("cannot close stdin");
+	if (scenario.descriptor_limit > 0) {
+		// memcheck keeps the top 12 descriptors of the limit for itself.
+		const auto most = static_cast<rlim_t>(scenario.descriptor_limit + (under_valgrind() ? 12 : 0));
+		const rlimit limit = {.rlim_cur = most, .rlim_max = most};
+		if (setrlimit(RLIMIT_NOFILE, &limit) < 0)
+			setup_failed("cannot limit the descriptors");
+	}
 	if (!preload.empty()) {
 		setenv("LD_PRELOAD", preload.c_str(), 1);
 		setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);

@@ -42,6 +42,8 @@ struct Scenario {
 	std::size_t stdout_limit = 0; // bytes a stdout file may grow to, SIGXFSZ ignored
 	int fail_call = 0;            // the nth unlink or symlink call fails ...
 	int fail_errno = 0;           // ... with this error, and does nothing
+	bool stdin_closed = false;
+	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 };
 
 // Names the case in test reports and in the names of parameterized tests.

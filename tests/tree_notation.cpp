@@ -17,7 +17,7 @@ namespace {
 const std::string name = R"(\d+\.(?:dat|ans))";
 const std::regex tests_token(R"((\d+)(?:-(\d+))?)");
 const std::regex file_token("(" + name + ")(?::([0-7]+))?");
-const std::regex directory_token("(" + name + ")/");
+const std::regex directory_token(R"(([^\s/:=]+)/(?::([0-7]+))?)");
 const std::regex link_token(R"(([^\s/]+?)->(.+))");
 const std::regex hard_link_token("(" + name + ")=(" + name + ")");
 
@@ -86,6 +86,10 @@ Tree describe(const std::string &description)
 		} else if (std::regex_match(token, match, hard_link_token)) {
 			tree[match[1]] = regular_file(match[2]);
 			tree[match[1]].same_file_as = match[2];
+		} else if (std::regex_match(token, match, directory_token) && match[2].matched) {
+			tree[match[1]] = {.kind = Kind::directory,
+					  .mode = static_cast<unsigned>(std::stoul(match[2], nullptr, 8)),
+					  .data = ""};
 		} else if (std::regex_match(token, match, directory_token)) {
 			tree[match[1]] = {.kind = Kind::directory, .mode = 0755, .data = ""};
 			tree[match[1].str() + "/keep"] = regular_file("keep");
@@ -141,7 +145,6 @@ void make_tree(const fs::path &dir, const Tree &tree)
 			break;
 		case Kind::directory:
 			fs::create_directory(path);
-			fs::permissions(path, static_cast<fs::perms>(entry.mode));
 			break;
 		case Kind::file: {
 			std::ofstream(path) << entry.data;
@@ -153,12 +156,18 @@ void make_tree(const fs::path &dir, const Tree &tree)
 	for (const auto &[name, entry] : tree)
 		if (!entry.same_file_as.empty())
 			fs::create_hard_link(dir / entry.same_file_as, dir / name);
+	// Directories last, as their mode may forbid making what they hold.
+	for (const auto &[name, entry] : tree)
+		if (entry.kind == Kind::directory)
+			fs::permissions(dir / name, static_cast<fs::perms>(entry.mode));
 }
 
 Tree read_tree(const fs::path &dir)
 {
 	Tree tree;
-	for (const auto &item : fs::recursive_directory_iterator(dir)) {
+	// A directory that its owner may not read is read as empty.
+	for (const auto &item :
+	     fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied)) {
 		std::string name = item.path().lexically_relative(dir).string();
 		auto mode = static_cast<unsigned>(item.symlink_status().permissions()) & 07777;
 		if (item.is_symlink())
