@@ -10,8 +10,9 @@
 file(REMOVE_RECURSE "${dir}")
 file(COPY "${CMAKE_CURRENT_LIST_DIR}/sample/" DESTINATION "${dir}")
 separate_arguments(runner UNIX_COMMAND "${runner}")
+# A run takes milliseconds; one that takes seconds has hung.
 execute_process(COMMAND ${runner} "${tool}" WORKING_DIRECTORY "${dir}" OUTPUT_VARIABLE summary
-	COMMAND_ERROR_IS_FATAL ANY)
+	TIMEOUT 10 COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${CMAKE_COMMAND}" -E echo_append "${summary}")
 file(READ "${CMAKE_CURRENT_LIST_DIR}/sample.summary" expected)
 if(NOT summary STREQUAL expected)

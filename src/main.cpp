@@ -70,7 +70,8 @@ int main()
 	// directory with too many tests, or with sources that lead into the
 	// names to be replaced, is left exactly as it was.
 	for (int group = 0; group < groups; ++group) {
-		total_tests += count_group(group_first[group], sources + total_tests, max_tests - total_tests);
+		total_tests +=
+			count_group(group_first[group], sources + total_tests, max_tests - total_tests);
 		if (total_tests > max_tests)
 			fail(0, "too many tests: more than %d", max_tests);
 		if (group + 1 == score1_groups)

@@ -181,7 +181,8 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 
 		int lookup = 0; // the error of looking name up
 		struct stat entry;
-		if (on_proc && fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode)) {
+		if (on_proc && fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+		    S_ISLNK(entry.st_mode)) {
 			// Followed by the system itself, as the text may lead
 			// elsewhere or nowhere.
 			if (++links > max_links || *rest == '\0')
@@ -189,8 +190,9 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 			lookup = move_to(dir, on_proc, openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
 		} else {
 			ssize_t length = readlinkat(dir, name, contents, sizeof contents);
-			if (replaced && (length < 0 || static_cast<std::size_t>(length) != std::strlen(expected) ||
-					 std::memcmp(contents, expected, static_cast<std::size_t>(length)) != 0)) {
+			if (replaced &&
+			    (length < 0 || static_cast<std::size_t>(length) != std::strlen(expected) ||
+			     std::memcmp(contents, expected, static_cast<std::size_t>(length)) != 0)) {
 				std::snprintf(through, sizeof through, "%s", name);
 				result = leads_through;
 				break;
@@ -199,8 +201,9 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 				// No link: a directory to go on from, or the end.
 				if (*rest == '\0')
 					break;
-				lookup = move_to(dir, on_proc,
-						 openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+				lookup = move_to(
+					dir, on_proc,
+					openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 			} else if (length < 0) {
 				lookup = errno;
 			} else if (++links > max_links) {
@@ -208,7 +211,8 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 			} else if (static_cast<std::size_t>(length) == sizeof contents) {
 				result = ENAMETOOLONG;
 			} else if (*contents != '/' ||
-				   (result = move_to(dir, on_proc, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) == 0) {
+				   (result = move_to(dir, on_proc,
+						     open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) == 0) {
 				result = splice(path, rest, contents, static_cast<std::size_t>(length));
 			}
 		}

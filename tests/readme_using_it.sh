@@ -15,6 +15,8 @@ fail() {
 	echo "readme_using_it: $*" >&2
 	exit 1
 }
+# A run takes milliseconds; one that takes seconds has hung.
+run_tool() { timeout 10 "$tool" || fail "the tool failed or hung, with status $?"; }
 commands=$(awk '/^## / { inside = $0 == "## Using it"; next } inside && /^    / { sub(/^    /, ""); print }' "$readme")
 [ "$(printf "%s\n" "$commands" | wc -l)" = 3 ] || fail "expected 3 commands in the README's Using it section, found: $commands"
 clean=$(printf "%s\n" "$commands" | sed -n 1p)
@@ -30,7 +32,7 @@ cd "$top/work"
 # link, must stay.
 echo input >203.dat
 echo answer >203.ans
-"$tool" >/dev/null
+run_tool >/dev/null
 rm 203.dat 203.ans
 echo mine >099.dat
 mv 301.ans ../301.ans && ln -s ../301.ans 301.ans
@@ -40,7 +42,7 @@ left=$(find . -maxdepth 1 -type l -name '[0-9][0-9][0-9].*' | sort | tr '\n' ' '
 [ "$left" = "./301.ans " ] || fail "'$clean' left the links: $left"
 { [ -f 099.dat ] && [ ! -L 099.dat ]; } || fail "'$clean' removed the regular file 099.dat"
 
-[ "$("$tool")" = "$(printf 'Total tests:   7\nScore 1 tests: 5')" ] || fail "the second run did not link 7 tests"
+[ "$(run_tool)" = "$(printf 'Total tests:   7\nScore 1 tests: 5')" ] || fail "the second run did not link 7 tests"
 { [ ! -e 008.dat ] && [ ! -L 008.dat ]; } || fail "the stale 008.dat is still there"
 expected="001.dat -> 301.dat
 002.dat -> 302.dat

@@ -53,7 +53,8 @@ std::string linked_to_pool(int count)
 	std::string tests;
 	for (int n = 301; n < 301 + count; ++n)
 		for (const char *extension : {".dat", ".ans"})
-			tests += std::to_string(n) + extension + "->../pool/" + std::to_string(n) + extension + " ";
+			tests += std::to_string(n) + extension + "->../pool/" + std::to_string(n) +
+				 extension + " ";
 	return tests;
 }
 
@@ -294,6 +295,16 @@ const Scenario scenarios[] = {
 	 .before = "301.dat 050.ans 301.ans->" + link_of_length(4095, "050.ans"),
 	 .changed = numbered("301"),
 	 .out = summary(1, 1)},
+	{.name = "SplicedPathOf4095Bytes",
+	 .before = "001 301.ans x->" + link_of_length(2000, ".") + " 301.dat->x/" +
+		   link_of_length(2094, "001.dat"),
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SplicedPathOf4096BytesCannotBeFollowed",
+	 .before = "001 301.ans x->" + link_of_length(2000, ".") + " 301.dat->x/" +
+		   link_of_length(2095, "001.dat"),
+	 .status = 1,
+	 .err = "cannot follow source 301.dat: File name too long\n"},
 	{.name = "LinkContentsLongerThanTheNameTheyReplace",
 	 .before = "001 x->././. 301.dat->x/001.dat 301.ans",
 	 .status = 1,
@@ -348,6 +359,53 @@ const Scenario scenarios[] = {
 	 .before = "000.dat 301.dat->000.dat 301.ans",
 	 .changed = numbered("301"),
 	 .out = summary(1, 1)},
+	// Links on /proc lead where the system takes them, whatever their text.
+	{.name = "SourceLinkThroughProcToTheDirectorySeenElsewhere",
+	 .before = "302 002 301.dat->/proc/$VIEWER/cwd/002.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.dat"),
+	 .viewer = true},
+	{.name = "SourceLinkThroughProcFromDirectoryDeeperThanPathMax",
+	 .before = "302 002 301.dat->/proc/self/cwd/002.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.dat"),
+	 .deep = true},
+	{.name = "SourceLinkToSameInodeOnAnotherFileSystem",
+	 .before = "301.dat->../pool/001.dat 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .pool = "001.dat",
+	 .own_file_systems = true},
+	{.name = "SourceLinkToNumberedNameOnItsOwnFileSystem",
+	 .before = "001 301.dat->../work/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat"),
+	 .own_file_systems = true},
+	// Where the directory ignores case, 002.DAT is 002.dat; where it does
+	// not, a missing 002.ANS might yet be 002.ans.
+	{.name = "SourceLinkToNumberedNameInOtherCase",
+	 .before = "301-302 002 301.dat->002.DAT 301.ans->./002.Ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.DAT") + leads_through("301.ans", "002.Ans"),
+	 .case_insensitive = true},
+	{.name = "AnswerLinkToNumberedNameInOtherCaseNotThereYet",
+	 .before = "301-302 002.dat 301.ans->$DIR/002.ANS",
+	 .status = 1,
+	 .err = leads_through("301.ans", "002.ANS"),
+	 .case_insensitive = true},
+	{.name = "NumberedLinksOfTheRunBeforeInOtherCase",
+	 .before = "301 302.dat->001.DAT 302.ans->001.Ans 001.dat->301.dat 001.ans->301.ans",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .case_insensitive = true},
+	{.name = "AnswerLinkToOtherCaseOfNumberedNameNotThereYet",
+	 .before = "301.dat 301.ans->001.ANS",
+	 .status = 1,
+	 .err = leads_through("301.ans", "001.ANS")},
+	{.name = "AnswerLinkToOtherCaseOfNumberedNameBesideIt",
+	 .before = "301-302 002.ans 301.ans->002.ANS",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
 	// What a source may lead to.
 	{.name = "SourceLinksOutside",
 	 .before = "301.dat->../pool/900.dat 301.ans->../pool/001.ans",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -142,6 +143,138 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 	return list;
 }
 
+// The directories between the scratch directory and the test directory of
+// a deep case, enough that the path through them is longer than PATH_MAX.
+constexpr int deep_levels = 20;
+const std::string deep_name(250, 'd');
+
+// Opens the scratch directory and the deep directories below it, making
+// them if they are not there.  Returns them from the top down.
+std::vector<int> open_deep_directories(const fs::path &scratch)
+{
+	std::vector<int> dirs = {open(scratch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+	for (int level = 0; level < deep_levels && dirs.back() >= 0; ++level) {
+		if (mkdirat(dirs.back(), deep_name.c_str(), 0755) < 0 && errno != EEXIST)
+			break;
+		dirs.push_back(openat(dirs.back(), deep_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+	}
+	if (dirs.size() != deep_levels + 1 || dirs.back() < 0)
+		throw std::system_error(errno, std::generic_category(), "cannot make the deep directories");
+	return dirs;
+}
+
+// Moves the test directory, which the child has entered, to the bottom of
+// the deep directories.
+void move_deep(const fs::path &scratch, const fs::path &work)
+{
+	std::vector<int> dirs = open_deep_directories(scratch);
+	if (renameat(AT_FDCWD, work.c_str(), dirs.back(), "work") < 0)
+		throw std::system_error(errno, std::generic_category(), "cannot move the directory down");
+}
+
+// Moves the test directory back and removes the deep directories.
+void move_back(const fs::path &scratch, const fs::path &work)
+{
+	std::vector<int> dirs = open_deep_directories(scratch);
+	int moved = renameat(dirs.back(), "work", AT_FDCWD, work.c_str());
+	for (int level = deep_levels; level > 0; --level) {
+		close(dirs[level]);
+		unlinkat(dirs[level - 1], deep_name.c_str(), AT_REMOVEDIR);
+	}
+	close(dirs[0]);
+	if (moved < 0)
+		throw std::system_error(errno, std::generic_category(), "cannot move the directory back");
+}
+
+// Starts a process that sees work at the path scratch/pool/view, in a mount
+// namespace of its own, where a tmpfs covers pool.  That path does not
+// exist for the tool.
+pid_t start_viewer(const fs::path &scratch, const fs::path &work)
+{
+	int ready[2];
+	if (pipe2(ready, O_CLOEXEC) < 0)
+		throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
+	pid_t pid = fork();
+	if (pid == 0) {
+		close(ready[0]);
+		fs::path pool = scratch / "pool";
+		fs::path view = pool / "view";
+		if (!enter_private_mount_namespace() ||
+		    mount("tmpfs", pool.c_str(), "tmpfs", 0, nullptr) < 0 || mkdir(view.c_str(), 0755) < 0 ||
+		    mount(work.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) < 0 ||
+		    chdir(view.c_str()) < 0)
+			setup_failed("cannot see the directory from another mount namespace");
+		if (write(ready[1], "", 1) == 1)
+			pause();
+		_exit(0);
+	}
+	close(ready[1]);
+	char byte = 0;
+	bool started = read(ready[0], &byte, 1) == 1;
+	close(ready[0]);
+	if (!started) {
+		waitpid(pid, nullptr, 0);
+		throw std::runtime_error("the viewer process did not start");
+	}
+	return pid;
+}
+
+// Mounts backing at work as a directory that ignores case, by the FUSE
+// file system of the tests.  Returns the process that serves it, or -1,
+// with the reason in why, where this machine cannot.
+pid_t mount_case_folding(const fs::path &backing, const fs::path &work, std::string &why)
+{
+	fs::path log = backing.parent_path() / "case_folding.log";
+	pid_t pid = fork();
+	if (pid == 0) {
+		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+		if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+			setup_failed("cannot open the log of the case-folding file system");
+		execl("/usr/bin/python3", "python3", SOURCE_DIR "/tests/case_folding_fs.py", backing.c_str(),
+		      work.c_str(), nullptr);
+		setup_failed("cannot run /usr/bin/python3");
+	}
+	struct stat parent = {};
+	struct stat mounted = {};
+	stat(work.parent_path().c_str(), &parent);
+	const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	while (std::chrono::steady_clock::now() < give_up) {
+		if (stat(work.c_str(), &mounted) == 0 && mounted.st_dev != parent.st_dev)
+			return pid;
+		int status = 0;
+		if (waitpid(pid, &status, WNOHANG) == pid) {
+			why = "the case-folding file system did not mount (it needs /dev/fuse, "
+			      "the packages python3-fusepy and fuse, and root or fusermount): " +
+			      file_contents(log);
+			return -1;
+		}
+		usleep(10000);
+	}
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+	why = "the case-folding file system did not mount within 10 s";
+	return -1;
+}
+
+void unmount_case_folding(pid_t server, const fs::path &work)
+{
+	if (umount(work.c_str()) < 0) {
+		pid_t pid = fork();
+		if (pid == 0) {
+			execlp("fusermount", "fusermount", "-u", "-z", work.c_str(), nullptr);
+			_exit(127);
+		}
+		waitpid(pid, nullptr, 0);
+	}
+	waitpid(server, nullptr, 0);
+}
+
+// Records that the case is skipped, and why.
+void skip(const std::string &why)
+{
+	GTEST_SKIP() << why;
+}
+
 // In the child: sets up what the tool is run with, and runs it.
 [[noreturn]] void run_child(const fs::path &scratch, const fs::path &work, const Scenario &scenario,
 			    int err_pipe[2], const std::string &preload, const std::vector<char *> &argv)
@@ -150,6 +283,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		setup_failed("cannot send stderr to the test");
 	if (chdir(work.c_str()) < 0)
 		setup_failed("cannot enter the test directory");
+	if (scenario.deep)
+		move_deep(scratch, work);
 	// The tool starts with stdin, stdout and stderr alone, whatever the
 	// test's own runner left open (but for a full pipe's unread end).
 	if (close_range(STDERR_FILENO + 1, ~0U, 0) < 0)
@@ -159,7 +294,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		setup_failed("cannot close stdin");
 	if (scenario.descriptor_limit > 0) {
 		// memcheck keeps the top 12 descriptors of the limit for itself.
-		const auto most = static_cast<rlim_t>(scenario.descriptor_limit + (under_valgrind() ? 12 : 0));
+		const auto most =
+			static_cast<rlim_t>(scenario.descriptor_limit + (under_valgrind() ? 12 : 0));
 		const rlimit limit = {.rlim_cur = most, .rlim_max = most};
 		if (setrlimit(RLIMIT_NOFILE, &limit) < 0)
 			setup_failed("cannot limit the descriptors");
@@ -251,11 +387,13 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 		file_contents(scratch / "stdout"), err_text};
 }
 
-// The description with $DIR replaced by dir's absolute path.
-std::string in_directory(std::string description, const fs::path &dir)
+// The description with each variable replaced by its value.
+std::string in_directory(std::string description, const fs::path &dir, pid_t viewer)
 {
-	for (std::size_t at; (at = description.find("$DIR")) != std::string::npos;)
-		description.replace(at, 4, dir.string());
+	for (const auto &[variable, value] :
+	     {std::pair<std::string, std::string>{"$DIR", dir.string()}, {"$VIEWER", std::to_string(viewer)}})
+		for (std::size_t at; (at = description.find(variable)) != std::string::npos;)
+			description.replace(at, variable.size(), value);
 	return description;
 }
 
@@ -281,11 +419,28 @@ bool expect_run(const Scenario &scenario)
 {
 	ScratchDir scratch;
 	fs::path work = scratch.path / "work";
-	fs::create_directory(work);
-	Tree before = describe(in_directory(scenario.before, work));
-	make_tree(work, before);
 	fs::path pool = scratch.path / "pool";
+	fs::create_directory(work);
 	fs::create_directory(pool);
+	if (scenario.own_file_systems) {
+		static const bool entered = enter_private_mount_namespace();
+		if (!entered || mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") < 0 ||
+		    mount("tmpfs", pool.c_str(), "tmpfs", 0, "mode=755") < 0)
+			throw std::system_error(errno, std::generic_category(), "cannot mount a tmpfs");
+	}
+	pid_t server = -1;
+	if (scenario.case_insensitive) {
+		std::string why;
+		fs::path backing = scratch.path / "work.backing";
+		fs::create_directory(backing);
+		if ((server = mount_case_folding(backing, work, why)) < 0) {
+			skip(scenario.name + ": " + why);
+			return false;
+		}
+	}
+	pid_t viewer = scenario.viewer ? start_viewer(scratch.path, work) : 0;
+	Tree before = describe(in_directory(scenario.before, work, viewer));
+	make_tree(work, before);
 	Tree pool_before = describe(scenario.pool);
 	make_tree(pool, pool_before);
 	if (scenario.unprivileged)
@@ -293,23 +448,35 @@ bool expect_run(const Scenario &scenario)
 	if (scenario.read_only)
 		fs::permissions(work, static_cast<fs::perms>(0555));
 	Tree expected = before;
-	for (const auto &[name, entry] : describe(in_directory(scenario.changed, work)))
+	for (const auto &[name, entry] : describe(in_directory(scenario.changed, work, viewer)))
 		expected[name] = entry;
 	std::istringstream removed(scenario.removed);
 	for (std::string name; removed >> name;)
 		expected.erase(name);
 
 	Outcome outcome = run_tool(scratch.path, work, scenario);
+	if (viewer > 0) {
+		kill(viewer, SIGKILL);
+		waitpid(viewer, nullptr, 0);
+	}
+	if (scenario.deep && !fs::exists(work))
+		move_back(scratch.path, work);
 
 	if (!outcome.finished) {
 		ADD_FAILURE() << scenario.name << ": the tool did not finish within " << deadline().count()
 			      << " s, and was killed";
-		return false;
+	} else {
+		EXPECT_EQ(outcome.status, scenario.status) << scenario.name;
+		EXPECT_EQ(outcome.out, scenario.out) << scenario.name;
+		EXPECT_EQ(outcome.err, scenario.err) << scenario.name;
+		EXPECT_EQ(tree_difference(expected, read_tree(work)), "") << scenario.name;
+		EXPECT_EQ(tree_difference(pool_before, read_tree(pool)), "") << scenario.name << ", in pool";
 	}
-	EXPECT_EQ(outcome.status, scenario.status) << scenario.name;
-	EXPECT_EQ(outcome.out, scenario.out) << scenario.name;
-	EXPECT_EQ(outcome.err, scenario.err) << scenario.name;
-	EXPECT_EQ(tree_difference(expected, read_tree(work)), "") << scenario.name;
-	EXPECT_EQ(tree_difference(pool_before, read_tree(pool)), "") << scenario.name << ", in pool";
-	return fs::exists(scratch.path / "injected");
+	if (server > 0)
+		unmount_case_folding(server, work);
+	if (scenario.own_file_systems) {
+		umount2(work.c_str(), MNT_DETACH);
+		umount2(pool.c_str(), MNT_DETACH);
+	}
+	return outcome.finished && fs::exists(scratch.path / "injected");
 }

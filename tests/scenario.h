@@ -44,6 +44,12 @@ struct Scenario {
 	int fail_errno = 0;           // ... with this error, and does nothing
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
+	// $VIEWER is the pid of a process whose working directory is the
+	// directory, at a path that only its own mount namespace has.
+	bool viewer = false;
+	bool deep = false;             // the directory lies deeper than PATH_MAX while the tool runs
+	bool own_file_systems = false; // the directory and pool are each the root of a tmpfs
+	bool case_insensitive = false; // the directory ignores the case of letters, as SMB shares do
 };
 
 // Names the case in test reports and in the names of parameterized tests.
@@ -54,7 +60,8 @@ std::string summary(int total, int score1);
 
 // Makes the scenario's directory, runs the tool in it and expects its exit
 // status, stdout, stderr and the directory afterwards.  Returns whether an
-// injected failure took place.
+// injected failure took place.  Skips the case, saying why, where the
+// machine cannot make a directory that ignores case.
 bool expect_run(const Scenario &scenario);
 
 #endif

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +93,30 @@ void become_unprivileged()
 	if (geteuid() == 0 &&
 	    (setgroups(0, nullptr) < 0 || setgid(unprivileged_id) < 0 || setuid(unprivileged_id) < 0))
 		setup_failed("cannot become uid/gid 65534");
+}
+
+namespace {
+
+bool write_file(const char *name, const std::string &text)
+{
+	int fd = open(name, O_WRONLY | O_CLOEXEC);
+	bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+	return close(fd) == 0 && written;
+}
+
+} // namespace
+
+bool enter_private_mount_namespace()
+{
+	uid_t uid = geteuid();
+	gid_t gid = getegid();
+	if (uid == 0)
+		return unshare(CLONE_NEWNS) == 0 &&
+		       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+	return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && write_file("/proc/self/setgroups", "deny") &&
+	       write_file("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") &&
+	       write_file("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1") &&
+	       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 void setup_failed(const char *what)

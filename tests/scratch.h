@@ -23,6 +23,12 @@ void hand_to_unprivileged(const std::filesystem::path &path);
 // In a child of the test: makes it that user.
 void become_unprivileged();
 
+// Makes the calling process the only one to see the mounts it makes from
+// now on: in a mount namespace of its own, entered as root, or else in a
+// user namespace of its own in which it keeps its ids.  Returns false, with
+// errno set, when it cannot.
+bool enter_private_mount_namespace();
+
 // In a child of the test, before the tool runs: writes to stderr what could
 // not be set up, and why, and ends the child with status 127.
 [[noreturn]] void setup_failed(const char *what);
