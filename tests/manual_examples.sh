@@ -1,24 +1,35 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Usage: readme_using_it.sh TOOL README SAMPLE
-# Runs the commands of the README's "Using it" section, in order: cleaning
-# the numbered links, listing the tests taken and the missing answers, on a
-# copy of the sample that has held one test more, and so has a stale link,
-# beside a gap and a missing answer; fails unless each does what the README
-# says.
+# Usage: manual_examples.sh TOOL MANUAL SAMPLE
+# Runs the find commands of the manual page's EXAMPLES, as a reader sees
+# them, in order: cleaning the numbered links, listing the tests taken and
+# the missing answers, on a copy of the sample that has held one test more,
+# and so has a stale link, beside a gap and a missing answer; fails unless
+# each does what the manual page says.  MANUAL may be compressed.
 set -eu
 tool=$1
-readme=$2
+manual=$2
 sample=$3
 
 fail() {
-	echo "readme_using_it: $*" >&2
+	echo "manual_examples: $*" >&2
 	exit 1
 }
 # A run takes milliseconds; one that takes seconds has hung.
 run_tool() { timeout 10 "$tool" || fail "the tool failed or hung, with status $?"; }
-commands=$(awk '/^## / { inside = $0 == "## Using it"; next } inside && /^    / { sub(/^    /, ""); print }' "$readme")
-[ "$(printf "%s\n" "$commands" | wc -l)" = 3 ] || fail "expected 3 commands in the README's Using it section, found: $commands"
+# The commands that follow "$ find" in the rendered section, each line that
+# ends in a backslash joined to the next.  What a reader copies must be
+# plain ASCII, whatever the terminal.
+commands=$(zcat -f "$manual" | LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=80n -P-cbu 2>/dev/null | awk '
+	/^[A-Z]/ { inside = $0 == "EXAMPLES"; next }
+	!inside { next }
+	{ sub(/^ +/, "") }
+	joining { line = line " " $0 }
+	!joining && /^\$ find / { line = substr($0, 3) }
+	line != "" && /\\$/ { sub(/ *\\$/, "", line); joining = 1; next }
+	line != "" { print line; line = ""; joining = 0 }')
+[ "$(printf "%s\n" "$commands" | wc -l)" = 3 ] || fail "expected 3 find commands in the manual's EXAMPLES, found: $commands"
+! printf "%s\n" "$commands" | LC_ALL=C grep -q '[^ -~]' || fail "a command of the manual's EXAMPLES is not plain ASCII: $commands"
 clean=$(printf "%s\n" "$commands" | sed -n 1p)
 taken=$(printf "%s\n" "$commands" | sed -n 2p)
 missing=$(printf "%s\n" "$commands" | sed -n 3p)
