@@ -90,6 +90,48 @@ int is_same_in_any_case(const char *name, int number, TestFile file, bool &same)
 	return 0;
 }
 
+// A walk that ends where the system's own lookup would end, or past the
+// links it follows: nothing more to look at.
+constexpr int walk_ends = -2;
+
+// Sets expected to what the run links name in dir to, when name is a file
+// of tests 1 to total_tests in the working directory (in any case of its
+// letters, where the directory takes it so), else to "".  Returns 0, or the
+// error of a failed look.
+int contents_the_run_writes(int dir, const char *name, const int *sources, int total_tests,
+			    char (&expected)[name_size])
+{
+	bool replaced = false;
+	TestFile file = TestFile::input;
+	int number = replaced_number(name, total_tests, file);
+	int error = 0;
+
+	*expected = '\0';
+	if (number != 0)
+		error = is_working_directory(dir, replaced);
+	if (error == 0 && replaced && number < 0) {
+		number = -number;
+		error = is_same_in_any_case(name, number, file, replaced);
+	}
+	if (error == 0 && replaced)
+		test_file_name(expected, sources[number - 1], file);
+	return error;
+}
+
+// Whether a link's contents, as readlinkat returned them, are expected.
+bool is_link_to(const char *contents, ssize_t length, const char *expected)
+{
+	return length >= 0 && static_cast<std::size_t>(length) == std::strlen(expected) &&
+	       std::memcmp(contents, expected, static_cast<std::size_t>(length)) == 0;
+}
+
+// What a failed lookup means to the walk: where the system's own lookup
+// ends too, at a missing name or one that is no directory, so does the walk.
+int lookup_failed(int error)
+{
+	return error == ENOENT || error == ENOTDIR ? walk_ends : error;
+}
+
 // Makes next, a descriptor just opened, the directory that dir stands for,
 // and sets on_proc to whether it is on /proc, whose links the system
 // follows to what they refer to rather than by their text.  Returns 0, or
@@ -99,7 +141,7 @@ int move_to(int &dir, bool &on_proc, int next)
 	struct statfs system;
 
 	if (next < 0)
-		return errno;
+		return lookup_failed(errno);
 	if (dir != AT_FDCWD)
 		close(dir);
 	dir = next;
@@ -107,6 +149,14 @@ int move_to(int &dir, bool &on_proc, int next)
 		return errno;
 	on_proc = system.f_type == PROC_SUPER_MAGIC;
 	return 0;
+}
+
+// Whether name in dir is a symbolic link.
+bool is_link(int dir, const char *name)
+{
+	struct stat entry;
+
+	return fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
 }
 
 // Cuts the next name off rest, passing over empty names and ".", which
@@ -145,6 +195,28 @@ int splice(char (&path)[PATH_MAX], char *&rest, const char *contents, std::size_
 	return 0;
 }
 
+// Goes on through a link on /proc as the system does, to what it refers to,
+// where its text may lead elsewhere or nowhere.
+int follow_proc_link(int &dir, bool &on_proc, const char *name, int &links, bool last)
+{
+	if (++links > max_links || last)
+		return walk_ends;
+	return move_to(dir, on_proc, openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Goes on from a link in dir by its contents: from the root if they are
+// absolute, and with them in place of the link.
+int follow(int &dir, bool &on_proc, char (&path)[PATH_MAX], char *&rest, const char *contents, ssize_t length)
+{
+	int error = 0;
+
+	if (static_cast<std::size_t>(length) == PATH_MAX)
+		return ENAMETOOLONG; // perhaps cut short
+	if (*contents == '/')
+		error = move_to(dir, on_proc, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+	return error != 0 ? error : splice(path, rest, contents, static_cast<std::size_t>(length));
+}
+
 // Resolves source_name one name at a time, each link's contents taking its
 // place where it stands, ".." the physical parent.  Returns leads_through,
 // with the name in through, when one of the names looked up is a file of
@@ -166,70 +238,37 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 	int result = 0;
 
 	path[0] = '\0';
-	for (;;) {
+	while (result == 0) {
 		// A name the run replaces must already be the link it makes.
-		bool replaced = false;
-		TestFile file = TestFile::input;
-		int number = replaced_number(name, total_tests, file);
-		if (number != 0 && (result = is_working_directory(dir, replaced)) != 0)
+		if ((result = contents_the_run_writes(dir, name, sources, total_tests, expected)) != 0)
 			break;
-		if (replaced && number < 0 &&
-		    (result = is_same_in_any_case(name, -number, file, replaced)) != 0)
-			break;
-		if (replaced)
-			test_file_name(expected, sources[(number < 0 ? -number : number) - 1], file);
-
-		int lookup = 0; // the error of looking name up
-		struct stat entry;
-		if (on_proc && fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-		    S_ISLNK(entry.st_mode)) {
-			// Followed by the system itself, as the text may lead
-			// elsewhere or nowhere.
-			if (++links > max_links || *rest == '\0')
-				break;
-			lookup = move_to(dir, on_proc, openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+		bool proc_link = on_proc && is_link(dir, name);
+		ssize_t length = proc_link ? 0 : readlinkat(dir, name, contents, sizeof contents);
+		if (proc_link) {
+			result = follow_proc_link(dir, on_proc, name, links, *rest == '\0');
+		} else if (*expected != '\0' && !is_link_to(contents, length, expected)) {
+			std::snprintf(through, sizeof through, "%s", name);
+			result = leads_through;
+		} else if (length >= 0) {
+			// Past the limit, nobody can read the source, so nothing is lost.
+			result = ++links > max_links ? walk_ends
+						     : follow(dir, on_proc, path, rest, contents, length);
+		} else if (errno != EINVAL) {
+			result = lookup_failed(errno);
+		} else if (*rest == '\0') {
+			result = walk_ends; // no link, and nothing after it
 		} else {
-			ssize_t length = readlinkat(dir, name, contents, sizeof contents);
-			if (replaced &&
-			    (length < 0 || static_cast<std::size_t>(length) != std::strlen(expected) ||
-			     std::memcmp(contents, expected, static_cast<std::size_t>(length)) != 0)) {
-				std::snprintf(through, sizeof through, "%s", name);
-				result = leads_through;
-				break;
-			}
-			if (length < 0 && errno == EINVAL) {
-				// No link: a directory to go on from, or the end.
-				if (*rest == '\0')
-					break;
-				lookup = move_to(
-					dir, on_proc,
-					openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-			} else if (length < 0) {
-				lookup = errno;
-			} else if (++links > max_links) {
-				break;
-			} else if (static_cast<std::size_t>(length) == sizeof contents) {
-				result = ENAMETOOLONG;
-			} else if (*contents != '/' ||
-				   (result = move_to(dir, on_proc,
-						     open("/", O_PATH | O_DIRECTORY | O_CLOEXEC))) == 0) {
-				result = splice(path, rest, contents, static_cast<std::size_t>(length));
-			}
+			// No link: a directory to go on from.
+			result = move_to(dir, on_proc,
+					 openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 		}
-		// The system's own lookup ends at a missing name or at one that is
-		// no directory, and so does the walk.
-		if (lookup == ENOENT || lookup == ENOTDIR)
-			break;
-		if (result == 0)
-			result = lookup;
-		if (result != 0 || (name = next_name(rest)) == nullptr)
-			break;
+		if (result == 0 && (name = next_name(rest)) == nullptr)
+			result = walk_ends;
 	}
 	if (dir != AT_FDCWD)
 		close(dir);
-	// Past the limit, nobody can read the source, so nothing is lost.
-	if (result == 0 && links == max_links)
-		return ELOOP;
+	if (result == walk_ends)
+		return links == max_links ? ELOOP : 0;
 	return result;
 }
 

@@ -294,8 +294,8 @@ void skip(const std::string &why)
 		setup_failed("cannot close stdin");
 	if (scenario.descriptor_limit > 0) {
 		// memcheck keeps the top 12 descriptors of the limit for itself.
-		const auto most =
-			static_cast<rlim_t>(scenario.descriptor_limit + (under_valgrind() ? 12 : 0));
+		const rlim_t most =
+			static_cast<rlim_t>(scenario.descriptor_limit) + (under_valgrind() ? 12 : 0);
 		const rlimit limit = {.rlim_cur = most, .rlim_max = most};
 		if (setrlimit(RLIMIT_NOFILE, &limit) < 0)
 			setup_failed("cannot limit the descriptors");
@@ -415,6 +415,69 @@ std::string summary(int total, int score1)
 	       "\n";
 }
 
+namespace {
+
+// Mounts what the scenario wants at work and pool.  Returns false, the case
+// marked skipped, where the machine cannot make a case-folding directory.
+bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t &server)
+{
+	if (scenario.own_file_systems) {
+		static const bool entered = enter_private_mount_namespace();
+		if (!entered || mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") < 0 ||
+		    mount("tmpfs", pool.c_str(), "tmpfs", 0, "mode=755") < 0)
+			throw std::system_error(errno, std::generic_category(), "cannot mount a tmpfs");
+	}
+	if (scenario.case_insensitive) {
+		std::string why;
+		fs::path backing = work.parent_path() / "work.backing";
+		fs::create_directory(backing);
+		if ((server = mount_case_folding(backing, work, why)) < 0) {
+			skip(scenario.name + ": " + why);
+			return false;
+		}
+	}
+	return true;
+}
+
+void unmount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t server)
+{
+	if (server > 0)
+		unmount_case_folding(server, work);
+	if (scenario.own_file_systems) {
+		umount2(work.c_str(), MNT_DETACH);
+		umount2(pool.c_str(), MNT_DETACH);
+	}
+}
+
+// The directory as the scenario expects it after the run.
+Tree expected_tree(const Scenario &scenario, const Tree &before, const fs::path &work, pid_t viewer)
+{
+	Tree expected = before;
+	for (const auto &[name, entry] : describe(in_directory(scenario.changed, work, viewer)))
+		expected[name] = entry;
+	std::istringstream removed(scenario.removed);
+	for (std::string name; removed >> name;)
+		expected.erase(name);
+	return expected;
+}
+
+void expect_outcome(const Scenario &scenario, const Outcome &outcome, const std::string &work_difference,
+		    const std::string &pool_difference)
+{
+	if (!outcome.finished) {
+		ADD_FAILURE() << scenario.name << ": the tool did not finish within " << deadline().count()
+			      << " s, and was killed";
+		return;
+	}
+	EXPECT_EQ(outcome.status, scenario.status) << scenario.name;
+	EXPECT_EQ(outcome.out, scenario.out) << scenario.name;
+	EXPECT_EQ(outcome.err, scenario.err) << scenario.name;
+	EXPECT_EQ(work_difference, "") << scenario.name;
+	EXPECT_EQ(pool_difference, "") << scenario.name << ", in pool";
+}
+
+} // namespace
+
 bool expect_run(const Scenario &scenario)
 {
 	ScratchDir scratch;
@@ -422,22 +485,9 @@ bool expect_run(const Scenario &scenario)
 	fs::path pool = scratch.path / "pool";
 	fs::create_directory(work);
 	fs::create_directory(pool);
-	if (scenario.own_file_systems) {
-		static const bool entered = enter_private_mount_namespace();
-		if (!entered || mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") < 0 ||
-		    mount("tmpfs", pool.c_str(), "tmpfs", 0, "mode=755") < 0)
-			throw std::system_error(errno, std::generic_category(), "cannot mount a tmpfs");
-	}
 	pid_t server = -1;
-	if (scenario.case_insensitive) {
-		std::string why;
-		fs::path backing = scratch.path / "work.backing";
-		fs::create_directory(backing);
-		if ((server = mount_case_folding(backing, work, why)) < 0) {
-			skip(scenario.name + ": " + why);
-			return false;
-		}
-	}
+	if (!mount_file_systems(scenario, work, pool, server))
+		return false;
 	pid_t viewer = scenario.viewer ? start_viewer(scratch.path, work) : 0;
 	Tree before = describe(in_directory(scenario.before, work, viewer));
 	make_tree(work, before);
@@ -447,12 +497,7 @@ bool expect_run(const Scenario &scenario)
 		hand_to_unprivileged(work);
 	if (scenario.read_only)
 		fs::permissions(work, static_cast<fs::perms>(0555));
-	Tree expected = before;
-	for (const auto &[name, entry] : describe(in_directory(scenario.changed, work, viewer)))
-		expected[name] = entry;
-	std::istringstream removed(scenario.removed);
-	for (std::string name; removed >> name;)
-		expected.erase(name);
+	Tree expected = expected_tree(scenario, before, work, viewer);
 
 	Outcome outcome = run_tool(scratch.path, work, scenario);
 	if (viewer > 0) {
@@ -462,21 +507,8 @@ bool expect_run(const Scenario &scenario)
 	if (scenario.deep && !fs::exists(work))
 		move_back(scratch.path, work);
 
-	if (!outcome.finished) {
-		ADD_FAILURE() << scenario.name << ": the tool did not finish within " << deadline().count()
-			      << " s, and was killed";
-	} else {
-		EXPECT_EQ(outcome.status, scenario.status) << scenario.name;
-		EXPECT_EQ(outcome.out, scenario.out) << scenario.name;
-		EXPECT_EQ(outcome.err, scenario.err) << scenario.name;
-		EXPECT_EQ(tree_difference(expected, read_tree(work)), "") << scenario.name;
-		EXPECT_EQ(tree_difference(pool_before, read_tree(pool)), "") << scenario.name << ", in pool";
-	}
-	if (server > 0)
-		unmount_case_folding(server, work);
-	if (scenario.own_file_systems) {
-		umount2(work.c_str(), MNT_DETACH);
-		umount2(pool.c_str(), MNT_DETACH);
-	}
+	expect_outcome(scenario, outcome, tree_difference(expected, read_tree(work)),
+		       tree_difference(pool_before, read_tree(pool)));
+	unmount_file_systems(scenario, work, pool, server);
 	return outcome.finished && fs::exists(scratch.path / "injected");
 }
