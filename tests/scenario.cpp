@@ -19,6 +19,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <system_error>
 
@@ -188,35 +189,39 @@ void move_back(const fs::path &scratch, const fs::path &work)
 
 // Starts a process that sees work at the path scratch/pool/view, in a mount
 // namespace of its own, where a tmpfs covers pool.  That path does not
-// exist for the tool.
-pid_t start_viewer(const fs::path &scratch, const fs::path &work)
+// exist for the tool.  Returns -1, with the reason in why, where the
+// process cannot have a mount namespace of its own.
+pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &why)
 {
 	int ready[2];
 	if (pipe2(ready, O_CLOEXEC) < 0)
 		throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
 	pid_t pid = fork();
 	if (pid == 0) {
+		// Sends 0 once it sees the directory, else what kept it from that.
 		close(ready[0]);
 		fs::path pool = scratch / "pool";
 		fs::path view = pool / "view";
+		int error = 0;
 		if (!enter_private_mount_namespace() ||
 		    mount("tmpfs", pool.c_str(), "tmpfs", 0, nullptr) < 0 || mkdir(view.c_str(), 0755) < 0 ||
 		    mount(work.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) < 0 ||
 		    chdir(view.c_str()) < 0)
-			setup_failed("cannot see the directory from another mount namespace");
-		if (write(ready[1], "", 1) == 1)
+			error = errno;
+		if (write(ready[1], &error, sizeof error) == sizeof error && error == 0)
 			pause();
 		_exit(0);
 	}
 	close(ready[1]);
-	char byte = 0;
-	bool started = read(ready[0], &byte, 1) == 1;
+	int error = -1;
+	bool answered = read(ready[0], &error, sizeof error) == sizeof error;
 	close(ready[0]);
-	if (!started) {
-		waitpid(pid, nullptr, 0);
-		throw std::runtime_error("the viewer process did not start");
-	}
-	return pid;
+	if (answered && error == 0)
+		return pid;
+	waitpid(pid, nullptr, 0);
+	why = std::string("no process can see the directory from a mount namespace of its own: ") +
+	      (answered ? std::strerror(error) : "it ended at once");
+	return -1;
 }
 
 // Mounts backing at work as a directory that ignores case, by the FUSE
@@ -422,8 +427,13 @@ namespace {
 bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t &server)
 {
 	if (scenario.own_file_systems) {
-		static const bool entered = enter_private_mount_namespace();
-		if (!entered || mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") < 0 ||
+		static const int entered = enter_private_mount_namespace() ? 0 : errno;
+		if (entered != 0) {
+			skip(scenario.name +
+			     ": cannot enter a mount namespace of its own: " + std::strerror(entered));
+			return false;
+		}
+		if (mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") < 0 ||
 		    mount("tmpfs", pool.c_str(), "tmpfs", 0, "mode=755") < 0)
 			throw std::system_error(errno, std::generic_category(), "cannot mount a tmpfs");
 	}
@@ -488,7 +498,12 @@ bool expect_run(const Scenario &scenario)
 	pid_t server = -1;
 	if (!mount_file_systems(scenario, work, pool, server))
 		return false;
-	pid_t viewer = scenario.viewer ? start_viewer(scratch.path, work) : 0;
+	std::string why;
+	pid_t viewer = scenario.viewer ? start_viewer(scratch.path, work, why) : 0;
+	if (viewer < 0) {
+		skip(scenario.name + ": " + why);
+		return false;
+	}
 	Tree before = describe(in_directory(scenario.before, work, viewer));
 	make_tree(work, before);
 	Tree pool_before = describe(scenario.pool);

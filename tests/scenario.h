@@ -60,8 +60,9 @@ std::string summary(int total, int score1);
 
 // Makes the scenario's directory, runs the tool in it and expects its exit
 // status, stdout, stderr and the directory afterwards.  Returns whether an
-// injected failure took place.  Skips the case, saying why, where the
-// machine cannot make a directory that ignores case.
+// injected failure took place.  Skips the case, saying why, where it needs
+// a mount namespace or a case-folding directory that the machine cannot
+// give.
 bool expect_run(const Scenario &scenario);
 
 #endif
