@@ -1,16 +1,13 @@
 # SPDX-License-Identifier: MIT
-# Packs the statically linked tool, its manual page, its licence and the
-# licence of the C library linked into it into a .tar.gz, with fixed modes,
-# owners and timestamps, whatever the umask.  Every timestamp is
-# SOURCE_DATE_EPOCH, which dpkg-buildpackage sets, as dpkg does, from the
-# changelog, and which otherwise comes from there too.
+# Packs the statically linked tool, its manual page, the README, its licence
+# and the licence of the C library linked into it into a .tar.gz, with fixed
+# modes, owners and timestamps, whatever the umask.  Every timestamp is
+# SOURCE_DATE_EPOCH, which packaging/build sets from the changelog.
 #
 # cmake -D tool=FILE -D name=NAME -D archive=FILE -D compiler=CXX -D strip=STRIP -P static_archive.cmake
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}/..")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-	execute_process(COMMAND dpkg-parsechangelog -l "${source_dir}/packaging/debian/changelog" -STimestamp
-		OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-	set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
+	message(FATAL_ERROR "no SOURCE_DATE_EPOCH: packaging/build makes the static archive")
 endif()
 set(mode_755 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(mode_644 OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
@@ -43,7 +40,7 @@ file(MAKE_DIRECTORY "${stage}/${name}")
 file(CHMOD "${stage}/${name}" PERMISSIONS ${mode_755})
 file(COPY "${tool}" DESTINATION "${stage}/${name}" FILE_PERMISSIONS ${mode_755})
 execute_process(COMMAND "${strip}" --strip-all --remove-section=.comment "${stage}/${name}/renumber_tests" COMMAND_ERROR_IS_FATAL ANY)
-file(COPY "${source_dir}/LICENSE" "${source_dir}/man/renumber_tests.1" "${lgpl}"
+file(COPY "${source_dir}/LICENSE" "${source_dir}/README.md" "${source_dir}/man/renumber_tests.1" "${lgpl}"
 	DESTINATION "${stage}/${name}" FILE_PERMISSIONS ${mode_644})
 file(WRITE "${stage}/${name}/NOTICE" "\
 renumber_tests here is linked statically with the GNU C Library, which is

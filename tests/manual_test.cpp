@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -60,9 +61,11 @@ TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
 	ASSERT_EQ(formats.size(), 6U);
 	EXPECT_EQ(entries.size(), formats.size());
 	for (const std::string &format : formats) {
-		int matches = 0;
-		for (const std::string &entry : entries)
-			matches += std::regex_match(entry, as_pattern(format)) ? 1 : 0;
+		const std::regex pattern = as_pattern(format);
+		auto matches =
+			std::count_if(entries.begin(), entries.end(), [&pattern](const std::string &entry) {
+				return std::regex_match(entry, pattern);
+			});
 		EXPECT_EQ(matches, 1) << "message \"" << format << "\" in the manual's DIAGNOSTICS";
 	}
 }

@@ -69,6 +69,7 @@ void *calloc(std::size_t count, std::size_t size)
 		return allocate(sizeof arena + 1);
 	return allocate(count * size);
 }
+// cppcheck-suppress constParameterPointer ; the C library's signature
 void *realloc(void *old, std::size_t size)
 {
 	void *memory = allocate(size);
@@ -87,7 +88,7 @@ int posix_memalign(void ** /*result*/, std::size_t /*alignment*/, std::size_t /*
 {
 	refuse();
 }
-// cppcheck-suppress constParameter ; the C library's signature
+// cppcheck-suppress [constParameter, constParameterPointer] ; the C library's signature
 void free(void *memory)
 {
 	if (memory != nullptr && !from_arena(memory))

@@ -374,6 +374,7 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 	std::string preload = preloads(scratch, scenario);
 	std::vector<std::string> args = command_line(tool, scenario);
 	std::vector<char *> argv(args.size() + 1, nullptr);
+	// cppcheck-suppress constParameterReference ; execvp takes the arguments as char *
 	std::transform(args.begin(), args.end(), argv.begin(), [](std::string &arg) { return arg.data(); });
 	int err[2];
 	if (pipe(err) < 0)
