@@ -195,6 +195,17 @@ int splice(char (&path)[PATH_MAX], char *&rest, const char *contents, std::size_
 	return 0;
 }
 
+// Goes on from name in dir, which readlinkat found no link, with error: into
+// it, a directory, unless it is the last name.
+int go_into(int error, int &dir, bool &on_proc, const char *name, bool last)
+{
+	if (error != EINVAL)
+		return lookup_failed(error);
+	if (last)
+		return walk_ends;
+	return move_to(dir, on_proc, openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // Goes on through a link on /proc as the system does, to what it refers to,
 // where its text may lead elsewhere or nowhere.
 int follow_proc_link(int &dir, bool &on_proc, const char *name, int &links, bool last)
@@ -240,7 +251,8 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 	path[0] = '\0';
 	while (result == 0) {
 		// A name the run replaces must already be the link it makes.
-		if ((result = contents_the_run_writes(dir, name, sources, total_tests, expected)) != 0)
+		result = contents_the_run_writes(dir, name, sources, total_tests, expected);
+		if (result != 0)
 			break;
 		bool proc_link = on_proc && is_link(dir, name);
 		ssize_t length = proc_link ? 0 : readlinkat(dir, name, contents, sizeof contents);
@@ -253,16 +265,12 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 			// Past the limit, nobody can read the source, so nothing is lost.
 			result = ++links > max_links ? walk_ends
 						     : follow(dir, on_proc, path, rest, contents, length);
-		} else if (errno != EINVAL) {
-			result = lookup_failed(errno);
-		} else if (*rest == '\0') {
-			result = walk_ends; // no link, and nothing after it
 		} else {
-			// No link: a directory to go on from.
-			result = move_to(dir, on_proc,
-					 openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+			result = go_into(errno, dir, on_proc, name, *rest == '\0');
 		}
-		if (result == 0 && (name = next_name(rest)) == nullptr)
+		if (result == 0)
+			name = next_name(rest);
+		if (result == 0 && name == nullptr)
 			result = walk_ends;
 	}
 	if (dir != AT_FDCWD)

@@ -442,7 +442,8 @@ bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs
 		std::string why;
 		fs::path backing = work.parent_path() / "work.backing";
 		fs::create_directory(backing);
-		if ((server = mount_case_folding(backing, work, why)) < 0) {
+		server = mount_case_folding(backing, work, why);
+		if (server < 0) {
 			skip(scenario.name + ": " + why);
 			return false;
 		}
