@@ -31,7 +31,8 @@ void to_answer_name(char (&name)[name_size]);
 // working directory, which the run replaces, unless that file already is the
 // link the run makes there.  sources[n - 1] is the source number of test n.
 // Writes one line for each file that is not safe, or whose links cannot be
-// followed to the end.  Costs one call for a source file that is no link.
+// followed to the end.  Costs one call for a source file that is no link,
+// or missing, and one more than its walk's for one that is a link.
 bool source_test_is_safe(int source_number, const int *sources, int total_tests);
 
 // Leaves target_name as a symbolic link whose contents are source_name,

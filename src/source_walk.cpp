@@ -284,6 +284,12 @@ int walk(const char *source_name, const int *sources, int total_tests, char (&th
 bool source_file_is_safe(const char *source_name, const int *sources, int total_tests)
 {
 	char through[name_size];
+	char byte;
+
+	// The usual source is no link, or missing, which ends its walk where
+	// it starts: one call, and none of the walk's work.
+	if (readlinkat(AT_FDCWD, source_name, &byte, 1) < 0 && (errno == EINVAL || errno == ENOENT))
+		return true;
 	int result = walk(source_name, sources, total_tests, through);
 
 	if (result == leads_through)
