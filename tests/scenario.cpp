@@ -150,7 +150,8 @@ constexpr int deep_levels = 20;
 const std::string deep_name(250, 'd');
 
 // Opens the scratch directory and the deep directories below it, making
-// them if they are not there.  Returns them from the top down.
+// them if they are not there.  Returns them from the top down, or fewer,
+// with errno set, when one cannot be made or opened.
 std::vector<int> open_deep_directories(const fs::path &scratch)
 {
 	std::vector<int> dirs = {open(scratch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
@@ -159,24 +160,29 @@ std::vector<int> open_deep_directories(const fs::path &scratch)
 			break;
 		dirs.push_back(openat(dirs.back(), deep_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 	}
-	if (dirs.size() != deep_levels + 1 || dirs.back() < 0)
-		throw std::system_error(errno, std::generic_category(), "cannot make the deep directories");
 	return dirs;
 }
 
-// Moves the test directory, which the child has entered, to the bottom of
-// the deep directories.
+bool all_deep_directories(const std::vector<int> &dirs)
+{
+	return dirs.size() == deep_levels + 1 && dirs.back() >= 0;
+}
+
+// In the child: moves the test directory, which it has entered, to the
+// bottom of the deep directories.
 void move_deep(const fs::path &scratch, const fs::path &work)
 {
 	std::vector<int> dirs = open_deep_directories(scratch);
-	if (renameat(AT_FDCWD, work.c_str(), dirs.back(), "work") < 0)
-		throw std::system_error(errno, std::generic_category(), "cannot move the directory down");
+	if (!all_deep_directories(dirs) || renameat(AT_FDCWD, work.c_str(), dirs.back(), "work") < 0)
+		setup_failed("cannot move the test directory deeper than PATH_MAX");
 }
 
 // Moves the test directory back and removes the deep directories.
 void move_back(const fs::path &scratch, const fs::path &work)
 {
 	std::vector<int> dirs = open_deep_directories(scratch);
+	if (!all_deep_directories(dirs))
+		throw std::system_error(errno, std::generic_category(), "cannot find the deep directories");
 	int moved = renameat(dirs.back(), "work", AT_FDCWD, work.c_str());
 	for (int level = deep_levels; level > 0; --level) {
 		close(dirs[level]);
@@ -424,7 +430,8 @@ std::string summary(int total, int score1)
 namespace {
 
 // Mounts what the scenario wants at work and pool.  Returns false, the case
-// marked skipped, where the machine cannot make a case-folding directory.
+// marked skipped, where the machine cannot give the scenario a mount
+// namespace of its own or a case-folding directory.
 bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t &server)
 {
 	if (scenario.own_file_systems) {
