@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Following a source file's symbolic links one name at a time, as the system
-// resolves them, to see whether they pass through a name the run replaces.
-#include "linking.h"
+#include "source_walk.h"
+
+#include "report.h"
 
 #include <cerrno>
 #include <climits>
@@ -20,15 +20,52 @@ namespace {
 // Linux gives up on a path after following this many symbolic links.
 constexpr int max_links = 40;
 
-// A walk that passes through a name the run replaces; other results of a
-// walk are 0, for none, or the error that kept it from the end.
-constexpr int leads_through = -1;
+// How a step of a walk, and so the walk, ends.
+enum class Walked : unsigned char {
+	on,            // there is a next name to look up
+	at_name,       // at the last name, which is no link (or one on /proc)
+	nowhere,       // where the system's own lookup fails too, with error
+	cannot_follow, // at an error that the system's own lookup need not meet
+};
 
-// The number of the test whose file name, as test_file_name writes it,
-// name is, with file set to which file; its negative when name differs from
-// it in the case of its letters alone, as a directory that ignores case
-// would take it; 0 when name is no file of tests 1 to total_tests.
-int replaced_number(const char *name, int total_tests, TestFile &file)
+// Where a walk stands.  The run's sources and total come along, as every
+// step asks whether a name is one the run replaces.
+struct Walk {
+	const int *sources; // sources[n - 1] is the source number of test n
+	int total_tests;
+	int dir;      // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
+	bool on_proc; // whether dir is on /proc, whose links lead where the system takes them
+	int links;    // followed so far, the links the run makes among them
+	int error;    // why the walk ended nowhere or cannot follow
+	char *rest;   // the names after the one looked up, in path
+	char path[PATH_MAX];
+	char contents[PATH_MAX]; // of the link being followed
+	char through[name_size]; // the first name looked up that the run replaces, or ""
+};
+
+Walked nowhere(Walk &walk, int error)
+{
+	walk.error = error;
+	return Walked::nowhere;
+}
+
+Walked cannot_follow(Walk &walk, int error)
+{
+	walk.error = error;
+	return Walked::cannot_follow;
+}
+
+// A lookup that fails where the system's own would end the path too, at a
+// missing name or one that is no directory, ends the walk nowhere.
+Walked lookup_failed(Walk &walk, int error)
+{
+	return error == ENOENT || error == ENOTDIR ? nowhere(walk, error) : cannot_follow(walk, error);
+}
+
+// Returns the number of the test of whose file name, as test_file_name
+// writes it, name is a spelling in any case of its letters, with file set to
+// which file; or 0 when name is no file of tests 1 to total_tests.
+int numbered_file(const char *name, int total_tests, TestFile &file)
 {
 	char spelled[name_size];
 	int number = 0;
@@ -43,124 +80,63 @@ int replaced_number(const char *name, int total_tests, TestFile &file)
 	for (TestFile kind : {TestFile::input, TestFile::answer}) {
 		file = kind;
 		test_file_name(spelled, number, kind);
-		if (std::strcmp(name, spelled) == 0)
-			return number;
+		// Any case: the directory may ignore it, and it cannot always be told.
 		if (strcasecmp(name, spelled) == 0)
-			return -number;
+			return number;
 	}
 	return 0;
 }
 
-// Sets here to whether dir, AT_FDCWD or a descriptor, is the working
-// directory, however it was reached.  Returns 0, or the error of a failed
-// look.
-int is_working_directory(int dir, bool &here)
+// Sets here to whether the walk's directory is the working directory,
+// however it was reached.  Returns 0, or the error of the failed look.
+int in_working_directory(const Walk &walk, bool &here)
 {
 	struct stat cwd;
-	struct stat there;
+	struct stat dir;
 
 	here = true;
-	if (dir == AT_FDCWD)
+	if (walk.dir == AT_FDCWD)
 		return 0;
-	if (stat(".", &cwd) < 0 || fstat(dir, &there) < 0)
+	if (stat(".", &cwd) < 0 || fstat(walk.dir, &dir) < 0)
 		return errno;
-	here = cwd.st_dev == there.st_dev && cwd.st_ino == there.st_ino;
+	here = cwd.st_dev == dir.st_dev && cwd.st_ino == dir.st_ino;
 	return 0;
 }
 
-// Whether a name that differs from number's file name only in case stands
-// for that file in the working directory: yes where both are one entry, and
-// where neither exists, since the directory may ignore case, and the run
-// makes the file.  Returns 0 and sets same, or the error of a failed look.
-int is_same_in_any_case(const char *name, int number, TestFile file, bool &same)
+// Sets replaced to what the run links name to, when name in the walk's
+// directory is one it replaces, else to "".  Returns 0, or the error of the
+// failed look.
+int replaced_by_run(const Walk &walk, const char *name, char (&replaced)[name_size])
 {
-	char spelled[name_size];
-	struct stat variant;
-	struct stat exact;
-
-	test_file_name(spelled, number, file);
-	bool variant_found = fstatat(AT_FDCWD, name, &variant, AT_SYMLINK_NOFOLLOW) == 0;
-	if (!variant_found && errno != ENOENT)
-		return errno;
-	bool exact_found = fstatat(AT_FDCWD, spelled, &exact, AT_SYMLINK_NOFOLLOW) == 0;
-	if (!exact_found && errno != ENOENT)
-		return errno;
-	same = variant_found == exact_found &&
-	       (!variant_found || (variant.st_dev == exact.st_dev && variant.st_ino == exact.st_ino));
-	return 0;
-}
-
-// A walk that ends where the system's own lookup would end, or past the
-// links it follows: nothing more to look at.
-constexpr int walk_ends = -2;
-
-// Sets expected to what the run links name in dir to, when name is a file
-// of tests 1 to total_tests in the working directory (in any case of its
-// letters, where the directory takes it so), else to "".  Returns 0, or the
-// error of a failed look.
-int contents_the_run_writes(int dir, const char *name, const int *sources, int total_tests,
-			    char (&expected)[name_size])
-{
-	bool replaced = false;
 	TestFile file = TestFile::input;
-	int number = replaced_number(name, total_tests, file);
-	int error = 0;
+	int number = numbered_file(name, walk.total_tests, file);
+	bool here = false;
+	int error = number == 0 ? 0 : in_working_directory(walk, here);
 
-	*expected = '\0';
-	if (number != 0)
-		error = is_working_directory(dir, replaced);
-	if (error == 0 && replaced && number < 0) {
-		number = -number;
-		error = is_same_in_any_case(name, number, file, replaced);
-	}
-	if (error == 0 && replaced)
-		test_file_name(expected, sources[number - 1], file);
+	*replaced = '\0';
+	if (error == 0 && here)
+		test_file_name(replaced, walk.sources[number - 1], file);
 	return error;
 }
 
-// Whether a link's contents, as readlinkat returned them, are expected.
-bool is_link_to(const char *contents, ssize_t length, const char *expected)
-{
-	return length >= 0 && static_cast<std::size_t>(length) == std::strlen(expected) &&
-	       std::memcmp(contents, expected, static_cast<std::size_t>(length)) == 0;
-}
-
-// What a failed lookup means to the walk: where the system's own lookup
-// ends too, at a missing name or one that is no directory, so does the walk.
-int lookup_failed(int error)
-{
-	return error == ENOENT || error == ENOTDIR ? walk_ends : error;
-}
-
-// Makes next, a descriptor just opened, the directory that dir stands for,
-// and sets on_proc to whether it is on /proc, whose links the system
-// follows to what they refer to rather than by their text.  Returns 0, or
-// the error that kept it from opening or looking at next.
-int move_to(int &dir, bool &on_proc, int next)
+// Makes next, a descriptor just opened, the walk's directory.
+Walked move_to(Walk &walk, int next)
 {
 	struct statfs system;
 
 	if (next < 0)
-		return lookup_failed(errno);
-	if (dir != AT_FDCWD)
-		close(dir);
-	dir = next;
-	if (fstatfs(dir, &system) < 0)
-		return errno;
-	on_proc = system.f_type == PROC_SUPER_MAGIC;
-	return 0;
+		return lookup_failed(walk, errno);
+	if (walk.dir != AT_FDCWD)
+		close(walk.dir);
+	walk.dir = next;
+	if (fstatfs(next, &system) < 0)
+		return cannot_follow(walk, errno);
+	walk.on_proc = system.f_type == PROC_SUPER_MAGIC;
+	return Walked::on;
 }
 
-// Whether name in dir is a symbolic link.
-bool is_link(int dir, const char *name)
-{
-	struct stat entry;
-
-	return fstatat(dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(entry.st_mode);
-}
-
-// Cuts the next name off rest, passing over empty names and ".", which
-// lead nowhere.  Returns nullptr when none is left.
+// Returns the next name cut off rest, passing over empty names and ".",
+// which lead nowhere, or nullptr when none is left.
 char *next_name(char *&rest)
 {
 	while (*rest != '\0') {
@@ -174,139 +150,155 @@ char *next_name(char *&rest)
 	return nullptr;
 }
 
-// Puts contents, a link's, in place of the link at the start of path, before
-// rest, what followed it.  Returns 0, or ENAMETOOLONG when the whole does
-// not fit.
-int splice(char (&path)[PATH_MAX], char *&rest, const char *contents, std::size_t length)
+// Puts contents in place of the link at the start of the walk's path,
+// before the rest of it.
+Walked splice(Walk &walk, const char *contents, std::size_t length)
 {
-	std::size_t rest_length = std::strlen(rest);
+	std::size_t rest_length = std::strlen(walk.rest);
 
-	if (length + (rest_length > 0 ? 1 + rest_length : 0) >= sizeof path)
-		return ENAMETOOLONG;
-	// What follows moves first, as the contents may be written over it.
+	if (length + (rest_length > 0 ? 1 + rest_length : 0) >= sizeof walk.path)
+		return cannot_follow(walk, ENAMETOOLONG);
+	// The rest moves first, as the contents may be written over it.
 	if (rest_length > 0) {
-		std::memmove(path + length + 1, rest, rest_length + 1);
-		path[length] = '/';
+		std::memmove(walk.path + length + 1, walk.rest, rest_length + 1);
+		walk.path[length] = '/';
 	} else {
-		path[length] = '\0';
+		walk.path[length] = '\0';
 	}
-	std::memcpy(path, contents, length);
-	rest = path;
-	return 0;
+	std::memcpy(walk.path, contents, length);
+	walk.rest = walk.path;
+	return Walked::on;
 }
 
-// Goes on from name in dir, which readlinkat found no link, with error: into
-// it, a directory, unless it is the last name.
-int go_into(int error, int &dir, bool &on_proc, const char *name, bool last)
+// Goes on from a link by its contents: from the root if they are absolute.
+Walked follow(Walk &walk, const char *contents, std::size_t length)
 {
-	if (error != EINVAL)
-		return lookup_failed(error);
+	if (++walk.links > max_links)
+		return nowhere(walk, ELOOP);
+	if (length == sizeof walk.contents)
+		return cannot_follow(walk, ENAMETOOLONG); // perhaps cut short
+	if (*contents == '/') {
+		Walked moved = move_to(walk, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+		if (moved != Walked::on)
+			return moved;
+	}
+	return splice(walk, contents, length);
+}
+
+// Goes on through a link on /proc as the system does, to what it refers
+// to, whose text may lead elsewhere or nowhere.
+Walked follow_proc_link(Walk &walk, const char *name, bool last)
+{
+	if (++walk.links > max_links)
+		return nowhere(walk, ELOOP);
 	if (last)
-		return walk_ends;
-	return move_to(dir, on_proc, openat(dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+		return Walked::at_name;
+	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// Goes on through a link on /proc as the system does, to what it refers to,
-// where its text may lead elsewhere or nowhere.
-int follow_proc_link(int &dir, bool &on_proc, const char *name, int &links, bool last)
+// Looks up name, the last of the path or not, and goes on from it as the
+// system will after the run: by the link the run makes there, if it is a
+// name the run replaces; else by its contents, if it is a link; else into
+// it, if it is a directory.
+Walked look_up(Walk &walk, const char *name, bool last)
 {
-	if (++links > max_links || last)
-		return walk_ends;
-	return move_to(dir, on_proc, openat(dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
+	char replaced[name_size];
+	int error = replaced_by_run(walk, name, replaced);
 
-// Goes on from a link in dir by its contents: from the root if they are
-// absolute, and with them in place of the link.
-int follow(int &dir, bool &on_proc, char (&path)[PATH_MAX], char *&rest, const char *contents, ssize_t length)
-{
-	int error = 0;
-
-	if (static_cast<std::size_t>(length) == PATH_MAX)
-		return ENAMETOOLONG; // perhaps cut short
-	if (*contents == '/')
-		error = move_to(dir, on_proc, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-	return error != 0 ? error : splice(path, rest, contents, static_cast<std::size_t>(length));
-}
-
-// Resolves source_name one name at a time, each link's contents taking its
-// place where it stands, ".." the physical parent.  Returns leads_through,
-// with the name in through, when one of the names looked up is a file of
-// tests 1 to total_tests in the working directory that is not already the
-// link the run makes there, which the contents of sources tell; the error
-// of a lookup that failed otherwise than as the system's own would end the
-// path; or 0.  A walk that needs exactly as many links as the system follows
-// is refused too: the numbered link would need one more.
-int walk(const char *source_name, const int *sources, int total_tests, char (&through)[name_size])
-{
-	char path[PATH_MAX];     // the names still to be looked up after name
-	char contents[PATH_MAX]; // a link's
-	char expected[name_size];
-	const char *name = source_name;
-	char *rest = path;
-	int dir = AT_FDCWD;
-	bool on_proc = false;
-	int links = 0;
-	int result = 0;
-
-	path[0] = '\0';
-	while (result == 0) {
-		// A name the run replaces must already be the link it makes.
-		result = contents_the_run_writes(dir, name, sources, total_tests, expected);
-		if (result != 0)
-			break;
-		bool proc_link = on_proc && is_link(dir, name);
-		ssize_t length = proc_link ? 0 : readlinkat(dir, name, contents, sizeof contents);
-		if (proc_link) {
-			result = follow_proc_link(dir, on_proc, name, links, *rest == '\0');
-		} else if (*expected != '\0' && !is_link_to(contents, length, expected)) {
-			std::snprintf(through, sizeof through, "%s", name);
-			result = leads_through;
-		} else if (length >= 0) {
-			// Past the limit, nobody can read the source, so nothing is lost.
-			result = ++links > max_links ? walk_ends
-						     : follow(dir, on_proc, path, rest, contents, length);
-		} else {
-			result = go_into(errno, dir, on_proc, name, *rest == '\0');
-		}
-		if (result == 0)
-			name = next_name(rest);
-		if (result == 0 && name == nullptr)
-			result = walk_ends;
+	if (error != 0)
+		return cannot_follow(walk, error);
+	if (*replaced != '\0') {
+		if (*walk.through == '\0')
+			std::snprintf(walk.through, sizeof walk.through, "%s", name);
+		return follow(walk, replaced, std::strlen(replaced));
 	}
-	if (dir != AT_FDCWD)
-		close(dir);
-	if (result == walk_ends)
-		return links == max_links ? ELOOP : 0;
-	return result;
+	struct stat entry;
+	if (walk.on_proc && fstatat(walk.dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+	    S_ISLNK(entry.st_mode))
+		return follow_proc_link(walk, name, last);
+	ssize_t length = readlinkat(walk.dir, name, walk.contents, sizeof walk.contents);
+	if (length >= 0)
+		return follow(walk, walk.contents, static_cast<std::size_t>(length));
+	if (errno != EINVAL)
+		return lookup_failed(walk, errno);
+	if (last)
+		return Walked::at_name;
+	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// Walks one source file, and writes the line that says why it is not safe.
-bool source_file_is_safe(const char *source_name, const int *sources, int total_tests)
+// Walks from name, one name at a time, ".." the physical parent, to where
+// the path ends.  If it passed through a name the run replaces and ends at
+// a name, sets end to what that name is.
+Walked walk_from(Walk &walk, const char *name, struct stat &end)
 {
-	char through[name_size];
-	char byte;
+	Walked walked = Walked::on;
 
-	// The usual source is no link, or missing, which ends its walk where
-	// it starts: one call, and none of the walk's work.
-	if (readlinkat(AT_FDCWD, source_name, &byte, 1) < 0 && (errno == EINVAL || errno == ENOENT))
-		return true;
-	int result = walk(source_name, sources, total_tests, through);
+	while (walked == Walked::on) {
+		walked = look_up(walk, name, *walk.rest == '\0');
+		if (walked != Walked::on)
+			break;
+		name = next_name(walk.rest);
+		if (name == nullptr) {
+			name = ""; // the directory the walk stands in
+			walked = Walked::at_name;
+		}
+	}
+	if (walked == Walked::at_name && *walk.through != '\0' &&
+	    fstatat(walk.dir, name, &end, *name == '\0' ? AT_EMPTY_PATH : 0) < 0)
+		walked = lookup_failed(walk, errno);
+	return walked;
+}
 
-	if (result == leads_through)
-		complain(0, "source %s leads through %s, which the run replaces", source_name, through);
-	else if (result != 0)
-		complain(result, "cannot follow source %s", source_name);
-	return result == 0;
+// Whether source now leads where the walk found it will after the run: to
+// the same file, or nowhere, by the same error.
+bool leads_as_before(const char *source, Walked walked, int error, const struct stat &end)
+{
+	struct stat now;
+
+	if (stat(source, &now) < 0)
+		return walked == Walked::nowhere && errno == error;
+	return walked == Walked::at_name && now.st_dev == end.st_dev && now.st_ino == end.st_ino;
 }
 
 } // namespace
 
-bool source_test_is_safe(int source_number, const int *sources, int total_tests)
+bool may_be_link(const char *name)
+{
+	char byte;
+
+	// A name that is no link, or is not there, ends its walk where it starts.
+	return readlinkat(AT_FDCWD, name, &byte, 1) >= 0 || (errno != EINVAL && errno != ENOENT);
+}
+
+bool source_file_is_safe(int source_number, TestFile file, const int *sources, int total_tests)
 {
 	char source[name_size];
+	Walk walk; // its buffers are written before they are read
+	struct stat end;
 
-	test_file_name(source, source_number, TestFile::input);
-	bool input_safe = source_file_is_safe(source, sources, total_tests);
-	to_answer_name(source);
-	return source_file_is_safe(source, sources, total_tests) && input_safe;
+	walk.sources = sources;
+	walk.total_tests = total_tests;
+	walk.dir = AT_FDCWD;
+	walk.on_proc = false;
+	walk.links = 0;
+	walk.error = 0;
+	walk.path[0] = '\0';
+	walk.rest = walk.path;
+	walk.through[0] = '\0';
+	test_file_name(source, source_number, file);
+	Walked walked = walk_from(walk, source, end);
+	if (walk.dir != AT_FDCWD)
+		close(walk.dir);
+
+	// A source that needs every link the system follows would leave its
+	// numbered link, which needs one more, unreadable.
+	int error = walked == Walked::cannot_follow ? walk.error : walk.links == max_links ? ELOOP : 0;
+	if (error != 0) {
+		complain(error, "cannot follow source %s", source);
+		return false;
+	}
+	if (*walk.through == '\0' || leads_as_before(source, walked, walk.error, end))
+		return true;
+	complain(0, "source %s leads through %s, which the run replaces", source, walk.through);
+	return false;
 }

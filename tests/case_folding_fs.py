@@ -1,10 +1,12 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-# Usage: case_folding_fs.py BACKING MOUNTPOINT
+# Usage: case_folding_fs.py BACKING MOUNTPOINT [unstable-inodes]
 # Mounts BACKING at MOUNTPOINT as a directory that ignores the case of ASCII
 # letters in names, as casefold ext4 or tmpfs and SMB shares do: 002.DAT
-# finds 002.dat.  Everything else passes through.  Stays in the foreground
-# until unmounted.
+# finds 002.dat.  Everything else passes through.  With unstable-inodes,
+# each spelling of a name shows an inode number of its own, as FUSE file
+# systems that do not pass the backing's on, and some SMB mounts, do.
+# Stays in the foreground until unmounted.
 import errno
 import os
 import sys
@@ -108,5 +110,6 @@ class CaseFolding(Operations):
 
 
 if __name__ == "__main__":
-    FUSE(CaseFolding(os.path.abspath(sys.argv[1])), sys.argv[2], foreground=True, use_ino=True,
+    FUSE(CaseFolding(os.path.abspath(sys.argv[1])), sys.argv[2], foreground=True,
+         use_ino=sys.argv[3:] != ["unstable-inodes"],
          attr_timeout=0, entry_timeout=0, negative_timeout=0)

@@ -2,6 +2,7 @@
 // The linking functions called directly, in a scratch working directory.
 #include "linking.h"
 #include "scratch.h"
+#include "test_names.h"
 #include "tree_notation.h"
 
 #include <gmock/gmock.h>

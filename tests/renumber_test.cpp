@@ -381,8 +381,7 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = leads_through("301.dat", "001.dat"),
 	 .own_file_systems = true},
-	// Where the directory ignores case, 002.DAT is 002.dat; where it does
-	// not, a missing 002.ANS might yet be 002.ans.
+	// Where the directory ignores case, 002.DAT is 002.dat.
 	{.name = "SourceLinkToNumberedNameInOtherCase",
 	 .before = "301-302 002 301.dat->002.DAT 301.ans->./002.Ans",
 	 .status = 1,
@@ -402,10 +401,27 @@ const Scenario scenarios[] = {
 	 .before = "301.dat 301.ans->001.ANS",
 	 .status = 1,
 	 .err = leads_through("301.ans", "001.ANS")},
+	// A name in another case counts as the numbered one wherever it is, as
+	// whether the directory ignores case cannot always be told.
 	{.name = "AnswerLinkToOtherCaseOfNumberedNameBesideIt",
-	 .before = "301-302 002.ans 301.ans->002.ANS",
-	 .changed = numbered("301-302"),
-	 .out = summary(2, 2)},
+	 .before = "301.dat 001.ans 001.ANS 301.ans->001.ANS",
+	 .status = 1,
+	 .err = leads_through("301.ans", "001.ANS")},
+	{.name = "AnswerLinkToOtherCaseOfNumberedNameRenamed",
+	 .before = "301.dat 001.ans old-001.ANS 301.ans->old-001.ANS",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "AnswerLinkToOtherCaseOfNumberedFileThatIgnoresCase",
+	 .before = "101.dat 001.ans 101.ans->001.ANS",
+	 .status = 1,
+	 .err = leads_through("101.ans", "001.ANS"),
+	 .case_insensitive = true},
+	{.name = "AnswerLinkToOtherCaseOfNumberedFileOfUnstableInodes",
+	 .before = "101.dat 001.ans 101.ans->001.ANS",
+	 .status = 1,
+	 .err = leads_through("101.ans", "001.ANS"),
+	 .case_insensitive = true,
+	 .unstable_inodes = true},
 	// What a source may lead to.
 	{.name = "SourceLinksOutside",
 	 .before = "301.dat->../pool/900.dat 301.ans->../pool/001.ans",

@@ -233,7 +233,8 @@ pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &w
 // Mounts backing at work as a directory that ignores case, by the FUSE
 // file system of the tests.  Returns the process that serves it, or -1,
 // with the reason in why, where this machine cannot.
-pid_t mount_case_folding(const fs::path &backing, const fs::path &work, std::string &why)
+pid_t mount_case_folding(const fs::path &backing, const fs::path &work, bool unstable_inodes,
+			 std::string &why)
 {
 	fs::path log = backing.parent_path() / "case_folding.log";
 	pid_t pid = fork();
@@ -242,7 +243,7 @@ pid_t mount_case_folding(const fs::path &backing, const fs::path &work, std::str
 		if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
 			setup_failed("cannot open the log of the case-folding file system");
 		execl("/usr/bin/python3", "python3", SOURCE_DIR "/tests/case_folding_fs.py", backing.c_str(),
-		      work.c_str(), nullptr);
+		      work.c_str(), unstable_inodes ? "unstable-inodes" : nullptr, nullptr);
 		setup_failed("cannot run /usr/bin/python3");
 	}
 	struct stat parent = {};
@@ -449,7 +450,7 @@ bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs
 		std::string why;
 		fs::path backing = work.parent_path() / "work.backing";
 		fs::create_directory(backing);
-		server = mount_case_folding(backing, work, why);
+		server = mount_case_folding(backing, work, scenario.unstable_inodes, why);
 		if (server < 0) {
 			skip(scenario.name + ": " + why);
 			return false;

@@ -50,6 +50,7 @@ struct Scenario {
 	bool deep = false;             // the directory lies deeper than PATH_MAX while the tool runs
 	bool own_file_systems = false; // the directory and pool are each the root of a tmpfs
 	bool case_insensitive = false; // the directory ignores the case of letters, as SMB shares do
+	bool unstable_inodes = false;  // ... and gives each spelling of a name its own inode number
 };
 
 // Names the case in test reports and in the names of parameterized tests.

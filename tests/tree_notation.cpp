@@ -12,9 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names a test directory may hold: test files, and what a directory
-// entry of the notation holds.
-const std::string name = R"(\d+\.(?:dat|ans))";
+// The names of regular files: any but those of tests and ranges of them.
+const std::string name = R"([^\s/:=]*[^\s/:=0-9-][^\s/:=]*)";
 const std::regex tests_token(R"((\d+)(?:-(\d+))?)");
 const std::regex file_token("(" + name + ")(?::([0-7]+))?");
 const std::regex directory_token(R"(([^\s/:=]+)/(?::([0-7]+))?)");
