@@ -2,6 +2,7 @@
 #include "scenario.h"
 
 #include "scratch.h"
+#include "settings.h"
 #include "tree_notation.h"
 
 #include <fcntl.h>
@@ -26,13 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-	bool finished;
-	int status;
-	std::string out;
-	std::string err;
-};
 
 // With RENUMBER_TESTS_VALGRIND set, every run of the tool is checked by
 // memcheck, whose reports then show in stderr and fail the case.
@@ -144,149 +138,6 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 	return list;
 }
 
-// The directories between the scratch directory and the test directory of
-// a deep case, enough that the path through them is longer than PATH_MAX.
-constexpr int deep_levels = 20;
-const std::string deep_name(250, 'd');
-
-// Opens the scratch directory and the deep directories below it, making
-// them if they are not there.  Returns them from the top down, or fewer,
-// with errno set, when one cannot be made or opened.
-std::vector<int> open_deep_directories(const fs::path &scratch)
-{
-	std::vector<int> dirs = {open(scratch.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
-	for (int level = 0; level < deep_levels && dirs.back() >= 0; ++level) {
-		if (mkdirat(dirs.back(), deep_name.c_str(), 0755) < 0 && errno != EEXIST)
-			break;
-		dirs.push_back(openat(dirs.back(), deep_name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-	}
-	return dirs;
-}
-
-bool all_deep_directories(const std::vector<int> &dirs)
-{
-	return dirs.size() == deep_levels + 1 && dirs.back() >= 0;
-}
-
-// In the child: moves the test directory, which it has entered, to the
-// bottom of the deep directories.
-void move_deep(const fs::path &scratch, const fs::path &work)
-{
-	std::vector<int> dirs = open_deep_directories(scratch);
-	if (!all_deep_directories(dirs) || renameat(AT_FDCWD, work.c_str(), dirs.back(), "work") < 0)
-		setup_failed("cannot move the test directory deeper than PATH_MAX");
-}
-
-// Moves the test directory back and removes the deep directories.
-void move_back(const fs::path &scratch, const fs::path &work)
-{
-	std::vector<int> dirs = open_deep_directories(scratch);
-	if (!all_deep_directories(dirs))
-		throw std::system_error(errno, std::generic_category(), "cannot find the deep directories");
-	int moved = renameat(dirs.back(), "work", AT_FDCWD, work.c_str());
-	for (int level = deep_levels; level > 0; --level) {
-		close(dirs[level]);
-		unlinkat(dirs[level - 1], deep_name.c_str(), AT_REMOVEDIR);
-	}
-	close(dirs[0]);
-	if (moved < 0)
-		throw std::system_error(errno, std::generic_category(), "cannot move the directory back");
-}
-
-// Starts a process that sees work at the path scratch/pool/view, in a mount
-// namespace of its own, where a tmpfs covers pool.  That path does not
-// exist for the tool.  Returns -1, with the reason in why, where the
-// process cannot have a mount namespace of its own.
-pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &why)
-{
-	int ready[2];
-	if (pipe2(ready, O_CLOEXEC) < 0)
-		throw std::system_error(errno, std::generic_category(), "cannot make a pipe");
-	pid_t pid = fork();
-	if (pid == 0) {
-		// Sends 0 once it sees the directory, else what kept it from that.
-		close(ready[0]);
-		fs::path pool = scratch / "pool";
-		fs::path view = pool / "view";
-		int error = 0;
-		if (!enter_private_mount_namespace() ||
-		    mount("tmpfs", pool.c_str(), "tmpfs", 0, nullptr) < 0 || mkdir(view.c_str(), 0755) < 0 ||
-		    mount(work.c_str(), view.c_str(), nullptr, MS_BIND, nullptr) < 0 ||
-		    chdir(view.c_str()) < 0)
-			error = errno;
-		if (write(ready[1], &error, sizeof error) == sizeof error && error == 0)
-			pause();
-		_exit(0);
-	}
-	close(ready[1]);
-	int error = -1;
-	bool answered = read(ready[0], &error, sizeof error) == sizeof error;
-	close(ready[0]);
-	if (answered && error == 0)
-		return pid;
-	waitpid(pid, nullptr, 0);
-	why = std::string("no process can see the directory from a mount namespace of its own: ") +
-	      (answered ? std::strerror(error) : "it ended at once");
-	return -1;
-}
-
-// Mounts backing at work as a directory that ignores case, by the FUSE
-// file system of the tests.  Returns the process that serves it, or -1,
-// with the reason in why, where this machine cannot.
-pid_t mount_case_folding(const fs::path &backing, const fs::path &work, bool unstable_inodes,
-			 std::string &why)
-{
-	fs::path log = backing.parent_path() / "case_folding.log";
-	pid_t pid = fork();
-	if (pid == 0) {
-		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
-			setup_failed("cannot open the log of the case-folding file system");
-		execl("/usr/bin/python3", "python3", SOURCE_DIR "/tests/case_folding_fs.py", backing.c_str(),
-		      work.c_str(), unstable_inodes ? "unstable-inodes" : nullptr, nullptr);
-		setup_failed("cannot run /usr/bin/python3");
-	}
-	struct stat parent = {};
-	struct stat mounted = {};
-	stat(work.parent_path().c_str(), &parent);
-	const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-	while (std::chrono::steady_clock::now() < give_up) {
-		if (stat(work.c_str(), &mounted) == 0 && mounted.st_dev != parent.st_dev)
-			return pid;
-		int status = 0;
-		if (waitpid(pid, &status, WNOHANG) == pid) {
-			why = "the case-folding file system did not mount (it needs /dev/fuse, "
-			      "the packages python3-fusepy and fuse, and root or fusermount): " +
-			      file_contents(log);
-			return -1;
-		}
-		usleep(10000);
-	}
-	kill(pid, SIGKILL);
-	waitpid(pid, nullptr, 0);
-	why = "the case-folding file system did not mount within 10 s";
-	return -1;
-}
-
-void unmount_case_folding(pid_t server, const fs::path &work)
-{
-	if (umount(work.c_str()) < 0) {
-		pid_t pid = fork();
-		if (pid == 0) {
-			execlp("fusermount", "fusermount", "-u", "-z", work.c_str(), nullptr);
-			_exit(127);
-		}
-		waitpid(pid, nullptr, 0);
-	}
-	waitpid(server, nullptr, 0);
-}
-
-// Records that the case is skipped, and why.
-void skip(const std::string &why)
-{
-	GTEST_SKIP() << why;
-}
-
 // In the child: sets up what the tool is run with, and runs it.
 [[noreturn]] void run_child(const fs::path &scratch, const fs::path &work, const Scenario &scenario,
 			    int err_pipe[2], const std::string &preload, const std::vector<char *> &argv)
@@ -372,7 +223,8 @@ bool collect(pid_t pid, int err, std::string &err_text, int &status)
 	return ended;
 }
 
-// Runs a copy of the tool, which an unprivileged user can reach, in work.
+} // namespace
+
 // Its stderr is a pipe, which no file-size limit applies to.
 Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &scenario)
 {
@@ -400,7 +252,6 @@ Outcome run_tool(const fs::path &scratch, const fs::path &work, const Scenario &
 		file_contents(scratch / "stdout"), err_text};
 }
 
-// The description with each variable replaced by its value.
 std::string in_directory(std::string description, const fs::path &dir, pid_t viewer)
 {
 	for (const auto &[variable, value] :
@@ -409,8 +260,6 @@ std::string in_directory(std::string description, const fs::path &dir, pid_t vie
 			description.replace(at, variable.size(), value);
 	return description;
 }
-
-} // namespace
 
 void PrintTo(const Scenario &scenario, std::ostream *out)
 {
@@ -429,45 +278,6 @@ std::string summary(int total, int score1)
 }
 
 namespace {
-
-// Mounts what the scenario wants at work and pool.  Returns false, the case
-// marked skipped, where the machine cannot give the scenario a mount
-// namespace of its own or a case-folding directory.
-bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t &server)
-{
-	if (scenario.own_file_systems) {
-		static const int entered = enter_private_mount_namespace() ? 0 : errno;
-		if (entered != 0) {
-			skip(scenario.name +
-			     ": cannot enter a mount namespace of its own: " + std::strerror(entered));
-			return false;
-		}
-		if (mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") < 0 ||
-		    mount("tmpfs", pool.c_str(), "tmpfs", 0, "mode=755") < 0)
-			throw std::system_error(errno, std::generic_category(), "cannot mount a tmpfs");
-	}
-	if (scenario.case_insensitive) {
-		std::string why;
-		fs::path backing = work.parent_path() / "work.backing";
-		fs::create_directory(backing);
-		server = mount_case_folding(backing, work, scenario.unstable_inodes, why);
-		if (server < 0) {
-			skip(scenario.name + ": " + why);
-			return false;
-		}
-	}
-	return true;
-}
-
-void unmount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t server)
-{
-	if (server > 0)
-		unmount_case_folding(server, work);
-	if (scenario.own_file_systems) {
-		umount2(work.c_str(), MNT_DETACH);
-		umount2(pool.c_str(), MNT_DETACH);
-	}
-}
 
 // The directory as the scenario expects it after the run.
 Tree expected_tree(const Scenario &scenario, const Tree &before, const fs::path &work, pid_t viewer)

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <ostream>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // Where the tool's stdout goes; only the files are read back.
@@ -58,6 +60,23 @@ void PrintTo(const Scenario &scenario, std::ostream *out);
 std::string scenario_name(const testing::TestParamInfo<Scenario> &info);
 
 std::string summary(int total, int score1);
+
+// How a run of the tool ended.
+struct Outcome {
+	bool finished; // by itself, before the deadline
+	int status;
+	std::string out;
+	std::string err;
+};
+
+// Runs a copy of the tool, which an unprivileged user can reach, in work,
+// with what the scenario says of how it is run; below scratch, the run's
+// own folder, it leaves its copy and its stdout.
+Outcome run_tool(const std::filesystem::path &scratch, const std::filesystem::path &work,
+		 const Scenario &scenario);
+
+// The description with $DIR and $VIEWER replaced by their values.
+std::string in_directory(std::string description, const std::filesystem::path &dir, pid_t viewer);
 
 // Makes the scenario's directory, runs the tool in it and expects its exit
 // status, stdout, stderr and the directory afterwards.  Returns whether an

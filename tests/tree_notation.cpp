@@ -12,8 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The names of regular files: any but those of tests and ranges of them.
-const std::string name = R"([^\s/:=]*[^\s/:=0-9-][^\s/:=]*)";
+// The names of regular files, in subdirectories too: any but those of tests
+// and ranges of them.
+const std::string name = R"([^\s:=]*[^\s/:=0-9-][^\s:=]*)";
 const std::regex tests_token(R"((\d+)(?:-(\d+))?)");
 const std::regex file_token("(" + name + ")(?::([0-7]+))?");
 const std::regex directory_token(R"(([^\s/:=]+)/(?::([0-7]+))?)");

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+// End-to-end cases that need a setting that few cases need and a machine
+// may not give: each is skipped, saying why, where it cannot be had.
+#include "scenario.h"
+#include "tree_notation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string leads_through(const std::string &source, const std::string &target)
+{
+	return "source " + source + " leads through " + target + ", which the run replaces\n";
+}
+
+class InSetting : public testing::TestWithParam<Scenario> {};
+
+TEST_P(InSetting, LeavesTheExpectedDirectory)
+{
+	expect_run(GetParam());
+}
+
+const Scenario scenarios[] = {
+	// Links on /proc lead where the system takes them, whatever their text.
+	{.name = "SourceLinkThroughProcToTheDirectorySeenElsewhere",
+	 .before = "302 002 301.dat->/proc/$VIEWER/cwd/002.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.dat"),
+	 .viewer = true},
+	{.name = "SourceLinkThroughProcFromDirectoryDeeperThanPathMax",
+	 .before = "302 002 301.dat->/proc/self/cwd/002.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.dat"),
+	 .deep = true},
+	{.name = "SourceLinkToSameInodeOnAnotherFileSystem",
+	 .before = "301.dat->../pool/001.dat 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .pool = "001.dat",
+	 .own_file_systems = true},
+	{.name = "SourceLinkToNumberedNameOnItsOwnFileSystem",
+	 .before = "001 301.dat->../work/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat"),
+	 .own_file_systems = true},
+	// Where the directory ignores case, 002.DAT is 002.dat, whatever the
+	// inode numbers it gives each spelling.
+	{.name = "SourceLinkToNumberedNameInOtherCase",
+	 .before = "301-302 002 301.dat->002.DAT 301.ans->./002.Ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.DAT") + leads_through("301.ans", "002.Ans"),
+	 .case_insensitive = true},
+	{.name = "AnswerLinkToNumberedNameInOtherCaseNotThereYet",
+	 .before = "301-302 002.dat 301.ans->$DIR/002.ANS",
+	 .status = 1,
+	 .err = leads_through("301.ans", "002.ANS"),
+	 .case_insensitive = true},
+	{.name = "NumberedLinksOfTheRunBeforeInOtherCase",
+	 .before = "301 302.dat->001.DAT 302.ans->001.Ans 001.dat->301.dat 001.ans->301.ans",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .case_insensitive = true},
+	{.name = "AnswerLinkToOtherCaseOfNumberedFileThatIgnoresCase",
+	 .before = "101.dat 001.ans 101.ans->001.ANS",
+	 .status = 1,
+	 .err = leads_through("101.ans", "001.ANS"),
+	 .case_insensitive = true},
+	{.name = "AnswerLinkToOtherCaseOfNumberedFileOfUnstableInodes",
+	 .before = "101.dat 001.ans 101.ans->001.ANS",
+	 .status = 1,
+	 .err = leads_through("101.ans", "001.ANS"),
+	 .case_insensitive = true,
+	 .unstable_inodes = true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, InSetting, testing::ValuesIn(scenarios), scenario_name);
+
+} // namespace
