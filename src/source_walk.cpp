@@ -36,8 +36,13 @@ struct Walk {
 	int dir;      // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
 	bool on_proc; // whether dir is on /proc, whose links lead where the system takes them
 	int links;    // followed so far, the links the run makes among them
-	int error;    // why the walk ended nowhere or cannot follow
-	char *rest;   // the names after the one looked up, in path
+	// Whether a name that differs from a numbered one only in case is taken
+	// for it, as where the directory ignores case, or for a name of its
+	// own; and whether the walk met one.
+	bool other_case_is_same;
+	bool met_other_case;
+	int error;  // why the walk ended nowhere or cannot follow
+	char *rest; // the names after the one looked up, in path
 	char path[PATH_MAX];
 	char contents[PATH_MAX]; // of the link being followed
 	char through[name_size]; // the first name looked up that the run replaces, or ""
@@ -64,8 +69,9 @@ Walked lookup_failed(Walk &walk, int error)
 
 // Returns the number of the test of whose file name, as test_file_name
 // writes it, name is a spelling in any case of its letters, with file set to
-// which file; or 0 when name is no file of tests 1 to total_tests.
-int numbered_file(const char *name, int total_tests, TestFile &file)
+// which file and exact to whether it is that spelling; or 0 when name is no
+// file of tests 1 to total_tests.
+int numbered_file(const char *name, int total_tests, TestFile &file, bool &exact)
 {
 	char spelled[name_size];
 	int number = 0;
@@ -80,8 +86,8 @@ int numbered_file(const char *name, int total_tests, TestFile &file)
 	for (TestFile kind : {TestFile::input, TestFile::answer}) {
 		file = kind;
 		test_file_name(spelled, number, kind);
-		// Any case: the directory may ignore it, and it cannot always be told.
-		if (strcasecmp(name, spelled) == 0)
+		exact = std::strcmp(name, spelled) == 0;
+		if (exact || strcasecmp(name, spelled) == 0)
 			return number;
 	}
 	return 0;
@@ -106,17 +112,21 @@ int in_working_directory(const Walk &walk, bool &here)
 // Sets replaced to what the run links name to, when name in the walk's
 // directory is one it replaces, else to "".  Returns 0, or the error of the
 // failed look.
-int replaced_by_run(const Walk &walk, const char *name, char (&replaced)[name_size])
+int replaced_by_run(Walk &walk, const char *name, char (&replaced)[name_size])
 {
 	TestFile file = TestFile::input;
-	int number = numbered_file(name, walk.total_tests, file);
+	bool exact = false;
+	int number = numbered_file(name, walk.total_tests, file, exact);
 	bool here = false;
 	int error = number == 0 ? 0 : in_working_directory(walk, here);
 
 	*replaced = '\0';
-	if (error == 0 && here)
+	if (error != 0 || !here)
+		return error;
+	walk.met_other_case = walk.met_other_case || !exact;
+	if (exact || walk.other_case_is_same)
 		test_file_name(replaced, walk.sources[number - 1], file);
-	return error;
+	return 0;
 }
 
 // Makes next, a descriptor just opened, the walk's directory.
@@ -260,6 +270,44 @@ bool leads_as_before(const char *source, Walked walked, int error, const struct 
 	return walked == Walked::at_name && now.st_dev == end.st_dev && now.st_ino == end.st_ino;
 }
 
+// Walks source, taking names in another case for the numbered ones or not,
+// and writes the line that says why it is not safe.  Sets met_other_case
+// to whether it met such a name.
+bool walk_is_safe(const char *source, const int *sources, int total_tests, bool other_case_is_same,
+		  bool &met_other_case)
+{
+	Walk walk; // its buffers are written before they are read
+	struct stat end;
+
+	walk.sources = sources;
+	walk.total_tests = total_tests;
+	walk.dir = AT_FDCWD;
+	walk.on_proc = false;
+	walk.links = 0;
+	walk.other_case_is_same = other_case_is_same;
+	walk.met_other_case = false;
+	walk.error = 0;
+	walk.path[0] = '\0';
+	walk.rest = walk.path;
+	walk.through[0] = '\0';
+	Walked walked = walk_from(walk, source, end);
+	if (walk.dir != AT_FDCWD)
+		close(walk.dir);
+	met_other_case = walk.met_other_case;
+
+	// A source that needs every link the system follows would leave its
+	// numbered link, which needs one more, unreadable.
+	int error = walked == Walked::cannot_follow ? walk.error : walk.links == max_links ? ELOOP : 0;
+	if (error != 0) {
+		complain(error, "cannot follow source %s", source);
+		return false;
+	}
+	if (*walk.through == '\0' || leads_as_before(source, walked, walk.error, end))
+		return true;
+	complain(0, "source %s leads through %s, which the run replaces", source, walk.through);
+	return false;
+}
+
 } // namespace
 
 bool may_be_link(const char *name)
@@ -273,32 +321,11 @@ bool may_be_link(const char *name)
 bool source_file_is_safe(int source_number, TestFile file, const int *sources, int total_tests)
 {
 	char source[name_size];
-	Walk walk; // its buffers are written before they are read
-	struct stat end;
 
-	walk.sources = sources;
-	walk.total_tests = total_tests;
-	walk.dir = AT_FDCWD;
-	walk.on_proc = false;
-	walk.links = 0;
-	walk.error = 0;
-	walk.path[0] = '\0';
-	walk.rest = walk.path;
-	walk.through[0] = '\0';
 	test_file_name(source, source_number, file);
-	Walked walked = walk_from(walk, source, end);
-	if (walk.dir != AT_FDCWD)
-		close(walk.dir);
-
-	// A source that needs every link the system follows would leave its
-	// numbered link, which needs one more, unreadable.
-	int error = walked == Walked::cannot_follow ? walk.error : walk.links == max_links ? ELOOP : 0;
-	if (error != 0) {
-		complain(error, "cannot follow source %s", source);
-		return false;
-	}
-	if (*walk.through == '\0' || leads_as_before(source, walked, walk.error, end))
-		return true;
-	complain(0, "source %s leads through %s, which the run replaces", source, walk.through);
-	return false;
+	// Whether the directory ignores case cannot always be told, so a walk
+	// that meets a name in another case must be safe either way.
+	bool met_other_case = false;
+	return walk_is_safe(source, sources, total_tests, true, met_other_case) &&
+	       (!met_other_case || walk_is_safe(source, sources, total_tests, false, met_other_case));
 }

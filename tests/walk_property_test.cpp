@@ -1,0 +1,438 @@
+// SPDX-License-Identifier: MIT
+// The check of the sources held against what the run itself does: random
+// directories, each run by the tool and then judged by its consequence.  A
+// run that succeeds must leave every source leading where it led; a
+// refusal must change nothing, and doing the run's removals and links by
+// hand must then lose a file of each source it names, and of no other.
+//
+// RENUMBER_TESTS_SEED and RENUMBER_TESTS_CASES give another first seed and
+// another number of cases; a failing case prints its seed and its
+// directory, in the notation of the rows.
+#include "scenario.h"
+#include "scratch.h"
+#include "settings.h"
+#include "tree_notation.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The seeded choices of one case; mt19937's sequence is the same everywhere.
+struct Choices {
+	std::mt19937 random;
+	int below(int bound) { return static_cast<int>(random() % static_cast<unsigned>(bound)); }
+	bool one_in(int n) { return below(n) == 0; }
+	template <typename T> const T &of(const std::vector<T> &items)
+	{
+		return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))];
+	}
+};
+
+std::string test_name(int number, const char *extension)
+{
+	char name[32];
+	std::snprintf(name, sizeof name, "%03d.%s", number, extension);
+	return name;
+}
+
+// A spelling of name that differs in the case of its letters, sometimes.
+std::string in_some_case(Choices &choose, std::string name)
+{
+	if (choose.one_in(4))
+		for (char &c : name)
+			if (std::isalpha(static_cast<unsigned char>(c)) != 0 && choose.one_in(2))
+				c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+	return name;
+}
+
+// A way to the working directory, to put before a name there.
+std::string way_here(Choices &choose)
+{
+	return choose.of<std::string>({"", "", "", "./", "../work/", "$DIR/", "/proc/self/cwd/", "sub/../",
+				       "here/", "\xc3\xa9/../", ".\x01/../", "here/./sub/../"});
+}
+
+// Where a link may lead: numbered names in and out of the run's range, in
+// any case and by any way, other sources, lookalikes of numbered names,
+// names in subdirectories and beside the directory, other links.
+std::string link_contents(Choices &choose, int numbered_names)
+{
+	const char *extension = choose.one_in(2) ? "dat" : "ans";
+	switch (choose.below(9)) {
+	case 0:
+	case 1:
+	case 2:
+		return way_here(choose) +
+		       in_some_case(choose, test_name(1 + choose.below(numbered_names), extension));
+	case 3:
+		return way_here(choose) +
+		       test_name(choose.of<int>({301, 302, 101, 102, 201, 303}), extension);
+	case 4:
+		return choose.of<std::string>({"001.old", "1.ans", "0001.dat", "x.an", "000.dat",
+					       "sub/001.ANS", "sub/002.dat", "301.dat/001.ans", "001.dat/x",
+					       "../pool/900.dat", "../pool/back", "../pool/001.ans",
+					       "missing", "."});
+	case 5:
+		return way_here(choose) + "l" + std::to_string(1 + choose.below(3));
+	case 6:
+		return "/proc/self/cwd/" +
+		       in_some_case(choose, test_name(1 + choose.below(numbered_names), extension));
+	default:
+		return way_here(choose) + "keep" + std::to_string(choose.below(3));
+	}
+}
+
+// One source file, or a numbered name: a regular file, a link, or nothing.
+void add_file(Choices &choose, std::ostringstream &tree, const std::string &name, int numbered_names,
+	      int regular_in)
+{
+	if (choose.one_in(regular_in))
+		tree << name << "->" << link_contents(choose, numbered_names) << " ";
+	else if (!choose.one_in(6))
+		tree << name << " ";
+}
+
+// A random directory, in the notation of the rows.
+std::string random_tree(unsigned seed)
+{
+	Choices choose{std::mt19937(seed)};
+	std::ostringstream tree;
+	int total = 0;
+	for (int first : {301, 101, 201}) {
+		int count = choose.below(first == 201 ? 4 : 7);
+		for (int n = first; n < first + count; ++n) {
+			// An input is a regular file, or a link to something that is.
+			if (choose.one_in(3))
+				tree << n << ".dat->" << link_contents(choose, count + total + 2) << " ";
+			else
+				tree << n << ".dat ";
+			add_file(choose, tree, std::to_string(n) + ".ans", total + count + 2, 2);
+		}
+		total += count;
+		if (choose.one_in(3)) // a test beyond the gap, which the run does not take
+			tree << first + count + 1 << ".dat->" << test_name(1 + choose.below(total + 1), "dat")
+			     << " ";
+	}
+	// The numbered names: files, the links of an earlier run, other links.
+	for (int n = 1; n <= total + 2; ++n)
+		for (const char *extension : {"dat", "ans"}) {
+			std::string name = test_name(n, extension);
+			if (choose.one_in(3))
+				tree << name << "->"
+				     << test_name(choose.of<int>({301, 302, 101, 102, 201}), extension)
+				     << " ";
+			else
+				add_file(choose, tree, name, total + 2, 3);
+		}
+	tree << "sub/ sub/001.ANS sub/002.dat here->. \xc3\xa9/ .\x01/ keep0 ";
+	for (int n = 1; n <= 3; ++n)
+		tree << "l" << n << "->" << link_contents(choose, total + 2) << " ";
+	return tree.str();
+}
+
+// The directory a case is made in.
+struct Setting {
+	bool ignores_case;
+	bool stable_inodes; // whether a file shows one inode number, however it is reached
+	const char *name;
+};
+
+// Where a name leads: the file's device, inode and contents, or the error.
+// Every file of a case holds its own name, so where inode numbers are not
+// stable, the contents tell files apart.
+struct Resolution {
+	int error = 0;
+	dev_t device = 0;
+	ino_t inode = 0;
+	std::string contents{};
+	bool operator==(const Resolution &other) const = default;
+};
+
+Resolution resolve(const std::string &name, const Setting &setting)
+{
+	struct stat file;
+	if (stat(name.c_str(), &file) < 0)
+		return {.error = errno};
+	return {.device = file.st_dev,
+		.inode = setting.stable_inodes ? file.st_ino : 0,
+		.contents = S_ISREG(file.st_mode) ? file_contents(name) : ""};
+}
+
+// The tests the run takes, as it probes them, and the second line's count.
+std::vector<int> sources_in_cwd(int &score1)
+{
+	std::vector<int> sources;
+	for (int first : {301, 101, 201}) {
+		for (int n = first; access(test_name(n, "dat").c_str(), R_OK) == 0; ++n)
+			sources.push_back(n);
+		if (first == 101)
+			score1 = static_cast<int>(sources.size());
+	}
+	return sources;
+}
+
+// What the run does, done here: stops where the run would fail.
+void link_as_the_run_does(const std::vector<int> &sources)
+{
+	for (std::size_t i = 0; i < sources.size(); ++i)
+		for (const char *extension : {"dat", "ans"}) {
+			std::string target = test_name(static_cast<int>(i) + 1, extension);
+			if ((unlink(target.c_str()) < 0 && errno != ENOENT) ||
+			    symlink(test_name(sources[i], extension).c_str(), target.c_str()) < 0)
+				return;
+		}
+}
+
+// A line of a refusal: the source it names, what it says of it.
+struct Refusal {
+	std::string source;
+	std::string error; // the system's text of a source that cannot be followed, or ""
+};
+
+bool parse_refusals(const std::string &err, std::vector<Refusal> &refusals)
+{
+	std::istringstream lines(err);
+	for (std::string line; std::getline(lines, line);) {
+		char source[64];
+		char through[64];
+		if (std::sscanf(line.c_str(), "source %63s leads through %63[^,], which the run replaces",
+				source, through) == 2)
+			refusals.push_back({source, ""});
+		else if (std::sscanf(line.c_str(), "cannot follow source %63[^:]:", source) == 1)
+			refusals.push_back({source, line.substr(line.find(": ") + 2)});
+		else
+			return false;
+	}
+	return true;
+}
+
+// The tool takes a name that differs from a numbered one only in case for
+// that name, as it cannot always tell whether the directory ignores case.
+// On one that does not, this links every other spelling of the run's
+// numbered names as the run links the name itself, so that a refusal made
+// on purpose shows as needed.
+void link_other_spellings(const std::vector<int> &sources)
+{
+	for (std::size_t i = 0; i < sources.size(); ++i)
+		for (const char *extension : {"dat", "ans"}) {
+			std::string name = test_name(static_cast<int>(i) + 1, extension);
+			for (unsigned upper = 1; upper < 8; ++upper) {
+				std::string spelling = name;
+				for (unsigned letter = 0; letter < 3; ++letter)
+					if ((upper & (1U << letter)) != 0)
+						spelling[4 + letter] =
+							static_cast<char>(std::toupper(spelling[4 + letter]));
+				if ((unlink(spelling.c_str()) < 0 && errno != ENOENT) ||
+				    symlink(test_name(sources[i], extension).c_str(), spelling.c_str()) < 0)
+					throw std::system_error(errno, std::generic_category(),
+								"cannot link " + spelling);
+			}
+		}
+}
+
+// A directory's description as a row writes it: bytes that are not
+// printable as escapes.
+std::string as_row(const std::string &tree)
+{
+	std::string row;
+	for (std::size_t i = 0; i < tree.size(); ++i) {
+		auto byte = static_cast<unsigned char>(tree[i]);
+		if (byte >= 0x20 && byte < 0x7f) {
+			row += tree[i];
+			continue;
+		}
+		char escape[8];
+		std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+		row += escape;
+		if (i + 1 < tree.size() && std::isxdigit(static_cast<unsigned char>(tree[i + 1])) != 0)
+			row += "\" \"";
+	}
+	return row;
+}
+
+bool named(const std::vector<Refusal> &refusals, const std::string &source)
+{
+	return std::any_of(refusals.begin(), refusals.end(),
+			   [&source](const Refusal &refusal) { return refusal.source == source; });
+}
+
+// The source files of the run, each with where it and its numbered link lead.
+struct SourceFile {
+	std::string name;
+	std::string numbered;
+	Resolution before;
+};
+
+// Runs the tool in work, from the folder run, and judges what it did;
+// returns what is wrong, or "".
+std::string judge(const fs::path &run, const fs::path &work, const Setting &setting)
+{
+	fs::path previous = fs::current_path();
+	fs::current_path(work);
+	int score1 = 0;
+	std::vector<int> sources = sources_in_cwd(score1);
+	std::vector<SourceFile> files;
+	for (std::size_t i = 0; i < sources.size(); ++i)
+		for (const char *extension : {"dat", "ans"}) {
+			std::string name = test_name(sources[i], extension);
+			files.push_back({name, test_name(static_cast<int>(i) + 1, extension),
+					 resolve(name, setting)});
+		}
+	Tree before = read_tree(work);
+	Tree pool_before = read_tree(work.parent_path() / "pool");
+	fs::current_path(previous);
+
+	Outcome outcome = run_tool(run, work, Scenario{});
+	std::ostringstream wrong;
+	if (!outcome.finished)
+		return "the tool did not finish\n";
+	fs::current_path(work);
+	std::string pool_difference = tree_difference(pool_before, read_tree(work.parent_path() / "pool"));
+	if (!pool_difference.empty())
+		wrong << "pool changed:\n" << pool_difference;
+	if (outcome.status == 0) {
+		Tree expected = before;
+		for (const SourceFile &file : files)
+			expected[file.numbered] = {.kind = Kind::link, .data = file.name};
+		wrong << tree_difference(expected, read_tree(work));
+		if (outcome.out != summary(static_cast<int>(sources.size()), score1) || !outcome.err.empty())
+			wrong << "printed \"" << outcome.out << "\" and \"" << outcome.err << "\"\n";
+		for (const SourceFile &file : files) {
+			if (!(resolve(file.name, setting) == file.before))
+				wrong << file.name << " no longer leads where it did\n";
+			if (!(resolve(file.numbered, setting) == file.before))
+				wrong << file.numbered << " does not lead where " << file.name << " did\n";
+		}
+	} else if (std::vector<Refusal> refusals; outcome.status != 1 || !outcome.out.empty() ||
+						  !parse_refusals(outcome.err, refusals) ||
+						  refusals.empty()) {
+		wrong << "ended with status " << outcome.status << ", printing \"" << outcome.out
+		      << "\" and \"" << outcome.err << "\"\n";
+	} else {
+		wrong << tree_difference(before, read_tree(work));
+		std::vector<Resolution> unlinked;
+		for (const SourceFile &file : files) {
+			std::string system_text =
+				file.before.error != 0 ? std::strerror(file.before.error) : "";
+			for (const Refusal &refusal : refusals)
+				if (refusal.source == file.name && !refusal.error.empty() &&
+				    refusal.error != system_text && refusal.error != std::strerror(ELOOP))
+					wrong << "cannot follow " << file.name << ", where the system says \""
+					      << system_text << "\"\n";
+		}
+		link_as_the_run_does(sources);
+		std::vector<bool> lost;
+		for (const SourceFile &file : files) {
+			lost.push_back(!(resolve(file.name, setting) == file.before) ||
+				       !(resolve(file.numbered, setting) == file.before));
+			if (lost.back() && !named(refusals, file.name))
+				wrong << "the run would lose " << file.name
+				      << ", which the refusal does not name\n";
+		}
+		if (!setting.ignores_case)
+			link_other_spellings(sources);
+		for (std::size_t i = 0; i < files.size(); ++i) {
+			const SourceFile &file = files[i];
+			if (named(refusals, file.name) && !lost[i] &&
+			    resolve(file.name, setting) == file.before &&
+			    resolve(file.numbered, setting) == file.before)
+				wrong << "refused " << file.name << ", which the run would not lose\n";
+		}
+	}
+	fs::current_path(previous);
+	return wrong.str();
+}
+
+// Empties a directory, read-only subdirectories and all.
+void empty(const fs::path &dir)
+{
+	for (const auto &entry : fs::directory_iterator(dir)) {
+		if (fs::is_directory(entry.symlink_status()))
+			fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add);
+		fs::remove_all(entry.path());
+	}
+}
+
+unsigned from_environment(const char *name, unsigned otherwise)
+{
+	const char *value = std::getenv(name);
+	return value != nullptr && *value != '\0' ? static_cast<unsigned>(std::stoul(value)) : otherwise;
+}
+
+// Runs cases from seed first on, in work, mounted as the caller made it.
+void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, unsigned cases,
+	       const Setting &setting)
+{
+	fs::path pool = scratch / "pool";
+	int failures = 0;
+	for (unsigned seed = first; seed < first + cases && failures < 5; ++seed) {
+		empty(work);
+		empty(pool);
+		std::string tree = random_tree(seed);
+		make_tree(work, describe(in_directory(tree, work, 0)));
+		make_tree(pool, describe("900.dat 001.ans back->../work/002.dat"));
+		fs::path run = scratch / "run";
+		fs::create_directory(run);
+		std::string wrong = judge(run, work, setting);
+		fs::remove_all(run);
+		if (!wrong.empty()) {
+			++failures;
+			ADD_FAILURE() << "seed " << seed << ", " << setting.name << ": .before = \""
+				      << as_row(tree) << "\"\n"
+				      << wrong;
+		}
+	}
+	empty(work);
+	empty(pool);
+}
+
+TEST(RandomDirectories, LoseNothingAndAreRefusedOnlyWhereARunWould)
+{
+	ScratchDir scratch;
+	fs::create_directory(scratch.path / "work");
+	fs::create_directory(scratch.path / "pool");
+	run_cases(scratch.path, scratch.path / "work", from_environment("RENUMBER_TESTS_SEED", 1),
+		  from_environment("RENUMBER_TESTS_CASES", 800), {false, true, "case-sensitive"});
+}
+
+TEST(RandomDirectories, ThatIgnoreCase)
+{
+	ScratchDir scratch;
+	fs::path work = scratch.path / "work";
+	fs::path backing = scratch.path / "work.backing";
+	fs::create_directory(work);
+	fs::create_directory(backing);
+	fs::create_directory(scratch.path / "pool");
+	for (bool unstable_inodes : {false, true}) {
+		std::string why;
+		pid_t server = mount_case_folding(backing, work, unstable_inodes, why);
+		if (server < 0) {
+			skip("RandomDirectories.ThatIgnoreCase: " + why);
+			return;
+		}
+		run_cases(scratch.path, work, from_environment("RENUMBER_TESTS_SEED", 1),
+			  from_environment("RENUMBER_TESTS_CASES", 800) / 32,
+			  {true, !unstable_inodes,
+			   unstable_inodes ? "ignoring case, an inode number for each spelling"
+					   : "ignoring case"});
+		unmount_case_folding(server, work);
+	}
+}
+
+} // namespace
