@@ -1,12 +1,19 @@
 /* SPDX-License-Identifier: MIT */
 /* The least a run on a directory of tests with no links among its sources
- * can do: the system calls of renumber_tests in the same order, each name
- * formatted as the tool formats it, with snprintf into a 1024-byte buffer,
- * and nothing else.  bench/run holds the tool's instructions against these. */
-#include <limits.h>
+ * can do: the system calls of renumber_tests in the same order, the probe,
+ * source and target names each formatted once, as the tool formats them,
+ * with snprintf into a 1024-byte buffer, the extension swapped for the
+ * answer's, and nothing else.  bench/run holds the tool's instructions
+ * against these. */
+#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
+
+static void to_answer(char *name)
+{
+	memcpy(name + strlen(name) - 3, "ans", 3);
+}
 
 int main(void)
 {
@@ -14,37 +21,35 @@ int main(void)
 	int sources[100];
 	int total = 0;
 	int score1 = 0;
-	char name[1024];
+	char probe[1024];
+	char source[1024];
 	char target[1024];
-	char contents[PATH_MAX];
+	char byte;
 	char summary[128];
 
 	for (int group = 0; group < 3; ++group) {
 		for (int n = first[group];; ++n) {
-			snprintf(name, sizeof name, "%03d.dat", n);
-			if (access(name, R_OK) < 0)
+			snprintf(probe, sizeof probe, "%03d.dat", n);
+			if (access(probe, R_OK) < 0)
 				break;
+			if (readlinkat(AT_FDCWD, probe, &byte, 1) >= 0)
+				return 1;
+			to_answer(probe);
+			if (readlinkat(AT_FDCWD, probe, &byte, 1) >= 0)
+				return 1;
 			sources[total++] = n;
 		}
 		if (group == 1)
 			score1 = total;
 	}
 	for (int i = 0; i < total; ++i) {
-		snprintf(name, sizeof name, "%03d.dat", sources[i]);
-		if (readlinkat(-100, name, contents, sizeof contents) >= 0)
-			return 1;
-		memcpy(name + strlen(name) - 3, "ans", 3);
-		if (readlinkat(-100, name, contents, sizeof contents) >= 0)
-			return 1;
-	}
-	for (int i = 0; i < total; ++i) {
-		snprintf(name, sizeof name, "%03d.dat", sources[i]);
+		snprintf(source, sizeof source, "%03d.dat", sources[i]);
 		snprintf(target, sizeof target, "%03d.dat", i + 1);
-		if (unlink(target) < 0 || symlink(name, target) < 0)
+		if (unlink(target) < 0 || symlink(source, target) < 0)
 			return 1;
-		memcpy(name + strlen(name) - 3, "ans", 3);
-		memcpy(target + strlen(target) - 3, "ans", 3);
-		if (unlink(target) < 0 || symlink(name, target) < 0)
+		to_answer(source);
+		to_answer(target);
+		if (unlink(target) < 0 || symlink(source, target) < 0)
 			return 1;
 	}
 	int length = snprintf(summary, sizeof summary, "Total tests:   %d\nScore 1 tests: %d\n", total, score1);

@@ -70,7 +70,7 @@ Walked lookup_failed(Walk &walk, int error)
 // Returns the number of the test of whose file name, as test_file_name
 // writes it, name is a spelling in any case of its letters, with file set to
 // which file and exact to whether it is that spelling; or 0 when name is no
-// file of tests 1 to total_tests.
+// file of tests 1 to total_tests (000.dat is test 0's, which is none).
 int numbered_file(const char *name, int total_tests, TestFile &file, bool &exact)
 {
 	char spelled[name_size];
@@ -81,8 +81,6 @@ int numbered_file(const char *name, int total_tests, TestFile &file, bool &exact
 		if (number > total_tests)
 			return 0;
 	}
-	if (number < 1)
-		return 0;
 	for (TestFile kind : {TestFile::input, TestFile::answer}) {
 		file = kind;
 		test_file_name(spelled, number, kind);

@@ -369,6 +369,12 @@ const Scenario scenarios[] = {
 	 .before = "301.dat 001.ans 001.ANS 301.ans->001.ANS",
 	 .status = 1,
 	 .err = leads_through("301.ans", "001.ANS")},
+	// 001.DAT is 001.dat, or missing: the run loses 102.ans in the second
+	// case alone, and 101.ans in the first.
+	{.name = "SourceLinkThroughOtherCaseLostOnlyWhereCaseCounts",
+	 .before = "301 101.dat 101.ans->001.DAT 102.dat 102.ans->002.ans 002.ans->003.dat 003.dat->301.dat",
+	 .status = 1,
+	 .err = leads_through("101.ans", "001.DAT") + leads_through("102.ans", "002.ans")},
 	{.name = "AnswerLinkToOtherCaseOfNumberedNameRenamed",
 	 .before = "301.dat 001.ans old-001.ANS 301.ans->old-001.ANS",
 	 .changed = numbered("301"),
