@@ -369,6 +369,14 @@ void empty(const fs::path &dir)
 	}
 }
 
+// Under memcheck a run takes about a second, so fewer cases are run.
+unsigned cases()
+{
+	unsigned otherwise = std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr ? 64 : 800;
+	const char *value = std::getenv("RENUMBER_TESTS_CASES");
+	return value != nullptr && *value != '\0' ? static_cast<unsigned>(std::stoul(value)) : otherwise;
+}
+
 unsigned from_environment(const char *name, unsigned otherwise)
 {
 	const char *value = std::getenv(name);
@@ -407,8 +415,8 @@ TEST(RandomDirectories, LoseNothingAndAreRefusedOnlyWhereARunWould)
 	ScratchDir scratch;
 	fs::create_directory(scratch.path / "work");
 	fs::create_directory(scratch.path / "pool");
-	run_cases(scratch.path, scratch.path / "work", from_environment("RENUMBER_TESTS_SEED", 1),
-		  from_environment("RENUMBER_TESTS_CASES", 800), {false, true, "case-sensitive"});
+	run_cases(scratch.path, scratch.path / "work", from_environment("RENUMBER_TESTS_SEED", 1), cases(),
+		  {false, true, "case-sensitive"});
 }
 
 TEST(RandomDirectories, ThatIgnoreCase)
@@ -426,8 +434,7 @@ TEST(RandomDirectories, ThatIgnoreCase)
 			skip("RandomDirectories.ThatIgnoreCase: " + why);
 			return;
 		}
-		run_cases(scratch.path, work, from_environment("RENUMBER_TESTS_SEED", 1),
-			  from_environment("RENUMBER_TESTS_CASES", 800) / 32,
+		run_cases(scratch.path, work, from_environment("RENUMBER_TESTS_SEED", 1), cases() / 32,
 			  {true, !unstable_inodes,
 			   unstable_inodes ? "ignoring case, an inode number for each spelling"
 					   : "ignoring case"});
