@@ -279,6 +279,54 @@ struct SourceFile {
 	Resolution before;
 };
 
+// What is wrong with a run that succeeded, in the working directory.
+std::string judge_success(const std::vector<SourceFile> &files, const Setting &setting)
+{
+	std::ostringstream wrong;
+	for (const SourceFile &file : files) {
+		if (!(resolve(file.name, setting) == file.before))
+			wrong << file.name << " no longer leads where it did\n";
+		if (!(resolve(file.numbered, setting) == file.before))
+			wrong << file.numbered << " does not lead where " << file.name << " did\n";
+	}
+	return wrong.str();
+}
+
+// What is wrong with a refusal, in the working directory, which it left
+// as it was: each file it cannot follow must be one the system cannot
+// follow either, and doing the run by hand must lose a file of each source
+// it names and of no other.
+std::string judge_refusal(const std::vector<int> &sources, const std::vector<SourceFile> &files,
+			  const std::vector<Refusal> &refusals, const Setting &setting)
+{
+	std::ostringstream wrong;
+	for (const SourceFile &file : files) {
+		std::string system_text = file.before.error != 0 ? std::strerror(file.before.error) : "";
+		for (const Refusal &refusal : refusals)
+			if (refusal.source == file.name && !refusal.error.empty() &&
+			    refusal.error != system_text && refusal.error != std::strerror(ELOOP))
+				wrong << "cannot follow " << file.name << ", where the system says \""
+				      << system_text << "\"\n";
+	}
+	link_as_the_run_does(sources);
+	std::vector<bool> lost;
+	for (const SourceFile &file : files) {
+		lost.push_back(!(resolve(file.name, setting) == file.before) ||
+			       !(resolve(file.numbered, setting) == file.before));
+		if (lost.back() && !named(refusals, file.name))
+			wrong << "the run would lose " << file.name << ", which the refusal does not name\n";
+	}
+	if (!setting.ignores_case)
+		link_other_spellings(sources);
+	for (std::size_t i = 0; i < files.size(); ++i) {
+		const SourceFile &file = files[i];
+		if (named(refusals, file.name) && !lost[i] && resolve(file.name, setting) == file.before &&
+		    resolve(file.numbered, setting) == file.before)
+			wrong << "refused " << file.name << ", which the run would not lose\n";
+	}
+	return wrong.str();
+}
+
 // Runs the tool in work, from the folder run, and judges what it did;
 // returns what is wrong, or "".
 std::string judge(const fs::path &run, const fs::path &work, const Setting &setting)
@@ -313,47 +361,15 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 		wrong << tree_difference(expected, read_tree(work));
 		if (outcome.out != summary(static_cast<int>(sources.size()), score1) || !outcome.err.empty())
 			wrong << "printed \"" << outcome.out << "\" and \"" << outcome.err << "\"\n";
-		for (const SourceFile &file : files) {
-			if (!(resolve(file.name, setting) == file.before))
-				wrong << file.name << " no longer leads where it did\n";
-			if (!(resolve(file.numbered, setting) == file.before))
-				wrong << file.numbered << " does not lead where " << file.name << " did\n";
-		}
+		wrong << judge_success(files, setting);
 	} else if (std::vector<Refusal> refusals; outcome.status != 1 || !outcome.out.empty() ||
 						  !parse_refusals(outcome.err, refusals) ||
 						  refusals.empty()) {
 		wrong << "ended with status " << outcome.status << ", printing \"" << outcome.out
 		      << "\" and \"" << outcome.err << "\"\n";
 	} else {
-		wrong << tree_difference(before, read_tree(work));
-		std::vector<Resolution> unlinked;
-		for (const SourceFile &file : files) {
-			std::string system_text =
-				file.before.error != 0 ? std::strerror(file.before.error) : "";
-			for (const Refusal &refusal : refusals)
-				if (refusal.source == file.name && !refusal.error.empty() &&
-				    refusal.error != system_text && refusal.error != std::strerror(ELOOP))
-					wrong << "cannot follow " << file.name << ", where the system says \""
-					      << system_text << "\"\n";
-		}
-		link_as_the_run_does(sources);
-		std::vector<bool> lost;
-		for (const SourceFile &file : files) {
-			lost.push_back(!(resolve(file.name, setting) == file.before) ||
-				       !(resolve(file.numbered, setting) == file.before));
-			if (lost.back() && !named(refusals, file.name))
-				wrong << "the run would lose " << file.name
-				      << ", which the refusal does not name\n";
-		}
-		if (!setting.ignores_case)
-			link_other_spellings(sources);
-		for (std::size_t i = 0; i < files.size(); ++i) {
-			const SourceFile &file = files[i];
-			if (named(refusals, file.name) && !lost[i] &&
-			    resolve(file.name, setting) == file.before &&
-			    resolve(file.numbered, setting) == file.before)
-				wrong << "refused " << file.name << ", which the run would not lose\n";
-		}
+		wrong << tree_difference(before, read_tree(work))
+		      << judge_refusal(sources, files, refusals, setting);
 	}
 	fs::current_path(previous);
 	return wrong.str();
