@@ -55,9 +55,12 @@ std::string test_name(int number, const char *extension)
 std::string in_some_case(Choices &choose, std::string name)
 {
 	if (choose.one_in(4))
-		for (char &c : name)
-			if (std::isalpha(static_cast<unsigned char>(c)) != 0 && choose.one_in(2))
-				c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+		std::transform(name.begin(), name.end(), name.begin(), [&choose](char c) {
+			auto byte = static_cast<unsigned char>(c);
+			return std::isalpha(byte) != 0 && choose.one_in(2)
+				       ? static_cast<char>(std::toupper(byte))
+				       : c;
+		});
 	return name;
 }
 
