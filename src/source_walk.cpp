@@ -295,7 +295,9 @@ bool walk_is_safe(const char *source, const int *sources, int total_tests, bool 
 
 	// A source that needs every link the system follows would leave its
 	// numbered link, which needs one more, unreadable.
-	int error = walked == Walked::cannot_follow ? walk.error : walk.links == max_links ? ELOOP : 0;
+	int error = walk.links == max_links ? ELOOP : 0;
+	if (walked == Walked::cannot_follow)
+		error = walk.error;
 	if (error != 0) {
 		complain(error, "cannot follow source %s", source);
 		return false;
