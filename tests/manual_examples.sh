@@ -1,11 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Usage: manual_examples.sh TOOL MANUAL SAMPLE
-# Runs the find commands of the manual page's EXAMPLES, as a reader sees
-# them, in order: cleaning the numbered links, listing the tests taken and
-# the missing answers, on a copy of the sample that has held one test more,
-# and so has a stale link, beside a gap and a missing answer; fails unless
-# each does what the manual page says.  MANUAL may be compressed.
+# Runs the commands of the manual page's EXAMPLES, as a reader sees them,
+# in order: cleaning the numbered links, listing the tests taken and the
+# missing answers, on a copy of the sample that has held one test more, and
+# so has a stale link, beside a gap and a missing answer; then linking tests
+# named 1.in, 1.out, ... into group 100; fails unless each does what the
+# manual page says.  MANUAL may be compressed.
 set -eu
 tool=$1
 manual=$2
@@ -17,22 +18,23 @@ fail() {
 }
 # A run takes milliseconds; one that takes seconds has hung.
 run_tool() { timeout 10 "$tool" || fail "the tool failed or hung, with status $?"; }
-# The commands that follow "$ find" in the rendered section, each line that
-# ends in a backslash joined to the next.  What a reader copies must be
-# plain ASCII, whatever the terminal.
+# The commands that follow "$ find" or "$ n=1;" in the rendered section,
+# each line that ends in a backslash joined to the next.  What a reader
+# copies must be plain ASCII, whatever the terminal.
 commands=$(zcat -f "$manual" | LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=80n -P-cbu 2>/dev/null | awk '
 	/^[A-Z]/ { inside = $0 == "EXAMPLES"; next }
 	!inside { next }
 	{ sub(/^ +/, "") }
 	joining { line = line " " $0 }
-	!joining && /^\$ find / { line = substr($0, 3) }
+	!joining && /^\$ (find|n=1;) / { line = substr($0, 3) }
 	line != "" && /\\$/ { sub(/ *\\$/, "", line); joining = 1; next }
 	line != "" { print line; line = ""; joining = 0 }')
-[ "$(printf "%s\n" "$commands" | wc -l)" = 3 ] || fail "expected 3 find commands in the manual's EXAMPLES, found: $commands"
+[ "$(printf "%s\n" "$commands" | wc -l)" = 4 ] || fail "expected 4 commands in the manual's EXAMPLES, found: $commands"
 ! printf "%s\n" "$commands" | LC_ALL=C grep -q '[^ -~]' || fail "a command of the manual's EXAMPLES is not plain ASCII: $commands"
 clean=$(printf "%s\n" "$commands" | sed -n 1p)
 taken=$(printf "%s\n" "$commands" | sed -n 2p)
 missing=$(printf "%s\n" "$commands" | sed -n 3p)
+link_others=$(printf "%s\n" "$commands" | sed -n 4p)
 
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
@@ -64,3 +66,34 @@ expected="001.dat -> 301.dat
 007.dat -> 202.dat"
 [ "$(sh -c "$taken")" = "$expected" ] || fail "'$taken' printed: $(sh -c "$taken")"
 [ "$(sh -c "$missing")" = "007.ans -> 202.ans" ] || fail "'$missing' printed: $(sh -c "$missing")"
+
+# Tests 1 to 3 under other names, the third without its answer, and a fifth
+# beyond the gap: the first three are linked, and nothing is renamed.
+mkdir "$top/others"
+cd "$top/others"
+for n in 1 2 3 5; do
+	echo "input $n" >"$n.in"
+	echo "answer $n" >"$n.out"
+done
+rm 3.out
+sh -c "$link_others"
+links=$(find . -type l -printf '%f -> %l\n' | sort | tr '\n' ' ')
+expected="101.ans -> 1.out 101.dat -> 1.in 102.ans -> 2.out 102.dat -> 2.in 103.ans -> 3.out 103.dat -> 3.in "
+[ "$links" = "$expected" ] || fail "'$link_others' made the links: $links"
+[ "$(run_tool)" = "$(printf 'Total tests:   3\nScore 1 tests: 3')" ] || fail "the run after '$link_others' did not link 3 tests"
+{ [ ! -L 1.in ] && [ "$(cat 001.dat)" = "input 1" ] && [ "$(cat 002.ans)" = "answer 2" ]; } ||
+	fail "the run after '$link_others' did not lead 001.dat to 1.in and 002.ans to 2.out"
+
+# A hundredth test would be linked as 200.dat, into group 200: the command
+# stops at the ninety-ninth.
+mkdir "$top/hundred"
+cd "$top/hundred"
+n=1
+while [ "$n" -le 100 ]; do
+	: >"$n.in"
+	: >"$n.out"
+	n=$((n + 1))
+done
+sh -c "$link_others"
+{ [ -L 199.dat ] && [ -L 199.ans ] && [ ! -e 200.dat ] && [ ! -L 200.dat ]; } ||
+	fail "'$link_others' did not stop at 199.dat with a hundred tests"
