@@ -9,11 +9,6 @@ namespace {
 
 const std::string too_many = "too many tests: more than 100\n";
 
-std::string leads_through(const std::string &source, const std::string &target)
-{
-	return "source " + source + " leads through " + target + ", which the run replaces\n";
-}
-
 // A long way to name a directory: part count times over.
 std::string repeated(const std::string &part, int count)
 {

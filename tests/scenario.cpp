@@ -277,6 +277,11 @@ std::string summary(int total, int score1)
 	       "\n";
 }
 
+std::string leads_through(const std::string &source, const std::string &target)
+{
+	return "source " + source + " leads through " + target + ", which the run replaces\n";
+}
+
 namespace {
 
 // The directory as the scenario expects it after the run.

@@ -59,7 +59,10 @@ struct Scenario {
 void PrintTo(const Scenario &scenario, std::ostream *out);
 std::string scenario_name(const testing::TestParamInfo<Scenario> &info);
 
+// What the tool prints: its summary, and its refusal of a source that leads
+// through a numbered name.
 std::string summary(int total, int score1);
+std::string leads_through(const std::string &source, const std::string &target);
 
 // How a run of the tool ended.
 struct Outcome {

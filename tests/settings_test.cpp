@@ -8,11 +8,6 @@
 
 namespace {
 
-std::string leads_through(const std::string &source, const std::string &target)
-{
-	return "source " + source + " leads through " + target + ", which the run replaces\n";
-}
-
 class InSetting : public testing::TestWithParam<Scenario> {};
 
 TEST_P(InSetting, LeavesTheExpectedDirectory)
