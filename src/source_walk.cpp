@@ -8,9 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <initializer_list>
 #include <linux/magic.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -28,21 +26,24 @@ enum class Walked : unsigned char {
 	cannot_follow, // at an error that the system's own lookup need not meet
 };
 
-// Where a walk stands.  The run's sources and total come along, as every
-// step asks whether a name is one the run replaces.
-struct Walk {
-	const int *sources; // sources[n - 1] is the source number of test n
-	int total_tests;
-	int dir;      // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
-	bool on_proc; // whether dir is on /proc, whose links lead where the system takes them
-	int links;    // followed so far, the links the run makes among them
-	// Whether a name that differs from a numbered one only in case is taken
-	// for it, as where the directory ignores case, or for a name of its
-	// own; and whether the walk met one.
+// What a walk takes as given: the run, and whether a name that differs
+// from a numbered one only in case is taken for it, as where the directory
+// ignores case, or for a name of its own.
+struct Facts {
+	Run run;
 	bool other_case_is_same;
-	bool met_other_case;
-	int error;  // why the walk ended nowhere or cannot follow
-	char *rest; // the names after the one looked up, in path
+};
+
+// Where a walk stands.  The facts come along, as every step asks whether a
+// name is one the run replaces.
+struct Walk {
+	Facts facts;
+	int dir;             // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
+	bool on_proc;        // whether dir is on /proc, whose links lead where the system takes them
+	int links;           // followed so far, the links the run makes among them
+	bool met_other_case; // a name that differs from a numbered one only in case
+	int error;           // why the walk ended nowhere or cannot follow
+	char *rest;          // the names after the one looked up, in path
 	char path[PATH_MAX];
 	char contents[PATH_MAX]; // of the link being followed
 	char through[name_size]; // the first name looked up that the run replaces, or ""
@@ -67,30 +68,6 @@ Walked lookup_failed(Walk &walk, int error)
 	return error == ENOENT || error == ENOTDIR ? nowhere(walk, error) : cannot_follow(walk, error);
 }
 
-// Returns the number of the test of whose file name, as test_file_name
-// writes it, name is a spelling in any case of its letters, with file set to
-// which file and exact to whether it is that spelling; or 0 when name is no
-// file of tests 1 to total_tests (000.dat is test 0's, which is none).
-int numbered_file(const char *name, int total_tests, TestFile &file, bool &exact)
-{
-	char spelled[name_size];
-	int number = 0;
-
-	for (const char *digit = name; *digit >= '0' && *digit <= '9'; ++digit) {
-		number = number * 10 + (*digit - '0');
-		if (number > total_tests)
-			return 0;
-	}
-	for (TestFile kind : {TestFile::input, TestFile::answer}) {
-		file = kind;
-		test_file_name(spelled, number, kind);
-		exact = std::strcmp(name, spelled) == 0;
-		if (exact || strcasecmp(name, spelled) == 0)
-			return number;
-	}
-	return 0;
-}
-
 // Sets here to whether the walk's directory is the working directory,
 // however it was reached.  Returns 0, or the error of the failed look.
 int in_working_directory(const Walk &walk, bool &here)
@@ -101,7 +78,7 @@ int in_working_directory(const Walk &walk, bool &here)
 	here = true;
 	if (walk.dir == AT_FDCWD)
 		return 0;
-	if (stat(".", &cwd) < 0 || fstat(walk.dir, &dir) < 0)
+	if (fstatat(AT_FDCWD, ".", &cwd, 0) < 0 || fstatat(walk.dir, "", &dir, AT_EMPTY_PATH) < 0)
 		return errno;
 	here = cwd.st_dev == dir.st_dev && cwd.st_ino == dir.st_ino;
 	return 0;
@@ -112,18 +89,17 @@ int in_working_directory(const Walk &walk, bool &here)
 // failed look.
 int replaced_by_run(Walk &walk, const char *name, char (&replaced)[name_size])
 {
-	TestFile file = TestFile::input;
-	bool exact = false;
-	int number = numbered_file(name, walk.total_tests, file, exact);
+	TestFileName named = read_test_file_name(name);
+	bool numbered = named.number >= 1 && named.number <= walk.facts.run.total_tests;
 	bool here = false;
-	int error = number == 0 ? 0 : in_working_directory(walk, here);
+	int error = numbered ? in_working_directory(walk, here) : 0;
 
 	*replaced = '\0';
 	if (error != 0 || !here)
 		return error;
-	walk.met_other_case = walk.met_other_case || !exact;
-	if (exact || walk.other_case_is_same)
-		test_file_name(replaced, walk.sources[number - 1], file);
+	walk.met_other_case = walk.met_other_case || !named.exact;
+	if (named.exact || walk.facts.other_case_is_same)
+		test_file_name(replaced, source_of_test(walk.facts.run, named.number), named.file);
 	return 0;
 }
 
@@ -257,58 +233,79 @@ Walked walk_from(Walk &walk, const char *name, struct stat &end)
 	return walked;
 }
 
-// Whether source now leads where the walk found it will after the run: to
-// the same file, or nowhere, by the same error.
-bool leads_as_before(const char *source, Walked walked, int error, const struct stat &end)
+// Whether the walk's end after the run is where before says the name
+// leads now: the same file, or nowhere, by the same error.
+bool ends_as_before(Walked walked, int error, const struct stat &end, const Leads &before)
 {
-	struct stat now;
-
-	if (stat(source, &now) < 0)
-		return walked == Walked::nowhere && errno == error;
-	return walked == Walked::at_name && now.st_dev == end.st_dev && now.st_ino == end.st_ino;
+	if (before.error != 0)
+		return walked == Walked::nowhere && error == before.error;
+	return walked == Walked::at_name && end.st_dev == before.device && end.st_ino == before.inode;
 }
 
-// Walks source, taking names in another case for the numbered ones or not,
-// and writes the line that says why it is not safe.  Sets met_other_case
-// to whether it met such a name.
-bool walk_is_safe(const char *source, const int *sources, int total_tests, bool other_case_is_same,
-		  bool &met_other_case)
+// What a walk found: whether the name is safe, and whether it met a name
+// in another case, which makes it worth walking the other way too.
+struct Verdict {
+	bool safe;
+	bool met_other_case;
+};
+
+// Walks name as the facts say, and writes the line that says why it is not
+// safe.
+Verdict walk_is_safe(const char *name, bool taken, const Facts &facts, const Leads &before)
 {
 	Walk walk; // its buffers are written before they are read
 	struct stat end;
 
-	walk.sources = sources;
-	walk.total_tests = total_tests;
+	walk.facts = facts;
 	walk.dir = AT_FDCWD;
 	walk.on_proc = false;
 	walk.links = 0;
-	walk.other_case_is_same = other_case_is_same;
 	walk.met_other_case = false;
 	walk.error = 0;
 	walk.path[0] = '\0';
 	walk.rest = walk.path;
 	walk.through[0] = '\0';
-	Walked walked = walk_from(walk, source, end);
+	Walked walked = walk_from(walk, name, end);
 	if (walk.dir != AT_FDCWD)
 		close(walk.dir);
-	met_other_case = walk.met_other_case;
 
-	// A source that needs every link the system follows would leave its
-	// numbered link, which needs one more, unreadable.
-	int error = walk.links == max_links ? ELOOP : 0;
+	// A source that leads to a file by every link the system follows would
+	// leave its numbered link, which needs one more, unreadable; one that
+	// leads nowhere leaves it leading nowhere all the same.
+	int error = taken && walked == Walked::at_name && walk.links == max_links ? ELOOP : 0;
 	if (walked == Walked::cannot_follow)
 		error = walk.error;
-	if (error != 0) {
-		complain(error, "cannot follow source %s", source);
-		return false;
-	}
-	if (*walk.through == '\0' || leads_as_before(source, walked, walk.error, end))
-		return true;
-	complain(0, "source %s leads through %s, which the run replaces", source, walk.through);
-	return false;
+	bool safe = error == 0 && (*walk.through == '\0' || ends_as_before(walked, walk.error, end, before));
+	if (error != 0 && taken)
+		complain(error, "cannot follow source %s", name);
+	else if (error != 0)
+		complain(error, "cannot follow test file %s, which the run does not take", name);
+	else if (!safe && taken)
+		complain(0, "source %s leads through %s, which the run replaces", name, walk.through);
+	else if (!safe)
+		complain(
+			0,
+			"test file %s, which the run does not take, leads through %s, which the run replaces",
+			name, walk.through);
+	return {safe, walk.met_other_case};
 }
 
 } // namespace
+
+Leads leads_now(const char *name)
+{
+	struct stat now;
+
+	if (fstatat(AT_FDCWD, name, &now, 0) < 0)
+		return {errno, 0, 0, 0};
+	return {0, now.st_dev, now.st_ino, now.st_mode & S_IFMT};
+}
+
+bool leads_alike(const Leads &one, const Leads &other)
+{
+	return one.error == other.error && one.device == other.device && one.inode == other.inode &&
+	       one.type == other.type;
+}
 
 bool may_be_link(const char *name)
 {
@@ -318,14 +315,11 @@ bool may_be_link(const char *name)
 	return readlinkat(AT_FDCWD, name, &byte, 1) >= 0 || (errno != EINVAL && errno != ENOENT);
 }
 
-bool source_file_is_safe(int source_number, TestFile file, const int *sources, int total_tests)
+bool link_is_safe(const char *name, bool taken, const Run &run, const Leads &before)
 {
-	char source[name_size];
-
-	test_file_name(source, source_number, file);
 	// Whether the directory ignores case cannot always be told, so a walk
 	// that meets a name in another case must be safe either way.
-	bool met_other_case = false;
-	return walk_is_safe(source, sources, total_tests, true, met_other_case) &&
-	       (!met_other_case || walk_is_safe(source, sources, total_tests, false, met_other_case));
+	Verdict verdict = walk_is_safe(name, taken, {run, true}, before);
+	return verdict.safe &&
+	       (!verdict.met_other_case || walk_is_safe(name, taken, {run, false}, before).safe);
 }

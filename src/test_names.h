@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The names of a test's two files, NNN.dat and NNN.ans.
+// The names of a test's two files, NNN.dat and NNN.ans, written and read.
 #ifndef RENUMBER_TESTS_TEST_NAMES_H
 #define RENUMBER_TESTS_TEST_NAMES_H
 
@@ -17,5 +17,15 @@ void test_file_name(char (&name)[name_size], int number, TestFile file);
 
 // Turns the input file name that test_file_name wrote into the answer's.
 void to_answer_name(char (&name)[name_size]);
+
+// What a name says of a test, read back: the test whose file name, as
+// test_file_name writes it, the name spells in any case of its letters
+// (number -1 if none), which file, and whether it is that very spelling.
+struct TestFileName {
+	int number;
+	TestFile file;
+	bool exact;
+};
+TestFileName read_test_file_name(const char *name);
 
 #endif

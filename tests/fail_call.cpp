@@ -6,6 +6,8 @@
 // returns 0, as a device may; "short writes", every write writes at most 8
 // bytes, as a pipe or a network file system may; "failing close", closing
 // it fails with EIO, as a network file system may report a lost write.
+// FAIL_CALL_LISTING makes the second getdents64 call fail with that errno,
+// as a listing may fail half way.
 // Every other call goes through unchanged, straight to the system, as
 // looking up the C library's own function would allocate memory, which the
 // tool must not.
@@ -19,16 +21,22 @@
 namespace {
 
 int calls;
+int listings;
+
+// Creates the marker that shows that a failure was injected.
+void mark_injected()
+{
+	if (const char *marker = std::getenv("FAIL_CALL_MARKER"))
+		close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+}
 
 bool fail_this_call()
 {
 	const char *number = std::getenv("FAIL_CALL_NUMBER");
 	const char *error = std::getenv("FAIL_CALL_ERRNO");
-	const char *marker = std::getenv("FAIL_CALL_MARKER");
 	if (++calls != (number != nullptr ? std::strtol(number, nullptr, 10) : 0))
 		return false;
-	if (marker != nullptr)
-		close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+	mark_injected();
 	errno = error != nullptr ? static_cast<int>(std::strtol(error, nullptr, 10)) : EIO;
 	return true;
 }
@@ -49,6 +57,17 @@ extern "C" int unlink(const char *path)
 extern "C" int symlink(const char *contents, const char *path)
 {
 	return fail_this_call() ? -1 : static_cast<int>(syscall(SYS_symlinkat, contents, AT_FDCWD, path));
+}
+
+extern "C" ssize_t getdents64(int fd, void *buffer, size_t length)
+{
+	const char *error = std::getenv("FAIL_CALL_LISTING");
+	if (error != nullptr && ++listings == 2) {
+		mark_injected();
+		errno = static_cast<int>(std::strtol(error, nullptr, 10));
+		return -1;
+	}
+	return syscall(SYS_getdents64, fd, buffer, length);
 }
 
 extern "C" ssize_t write(int fd, const void *data, size_t size)

@@ -5,6 +5,7 @@
 #include "test_names.h"
 #include "tree_notation.h"
 
+#include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,12 +29,19 @@ protected:
 
 using testing::ExitedWithCode;
 
+// Ends the process, with status 1 where a link was not made, so that its
+// stderr can be compared.
+[[noreturn]] void exit_by(bool linked)
+{
+	std::exit(linked ? 0 : 1);
+}
+
 TEST_F(Linking, NamesAreZeroPaddedToThreeDigitsOrWrittenInFull)
 {
-	link_test(301, 1);
-	link_test(301, 7);
-	link_test(1234, 1000);
-	link_test(5, 99999);
+	EXPECT_TRUE(link_test(301, 1));
+	EXPECT_TRUE(link_test(301, 7));
+	EXPECT_TRUE(link_test(1234, 1000));
+	EXPECT_TRUE(link_test(5, 99999));
 	EXPECT_EQ(tree_difference(
 			  describe("001.dat->301.dat 001.ans->301.ans 007.dat->301.dat 007.ans->301.ans "
 				   "1000.dat->1234.dat 1000.ans->1234.ans "
@@ -45,7 +53,7 @@ TEST_F(Linking, NamesAreZeroPaddedToThreeDigitsOrWrittenInFull)
 TEST_F(Linking, DirectoryAtTargetIsReportedAndKept)
 {
 	make_tree(scratch.path, describe("001.dat/"));
-	EXPECT_EXIT(replace_with_link("301.dat", "001.dat"), ExitedWithCode(1),
+	EXPECT_EXIT(exit_by(replace_with_link("301.dat", "001.dat")), ExitedWithCode(1),
 		    testing::StrEq("cannot remove 001.dat: Is a directory\n"));
 	EXPECT_EQ(tree_difference(describe("001.dat/"), read_tree(scratch.path)), "");
 }
@@ -53,7 +61,7 @@ TEST_F(Linking, DirectoryAtTargetIsReportedAndKept)
 TEST_F(Linking, FailedAnswerPairKeepsInputLink)
 {
 	make_tree(scratch.path, describe("001.ans/"));
-	EXPECT_EXIT(link_test(301, 1), ExitedWithCode(1),
+	EXPECT_EXIT(exit_by(link_test(301, 1)), ExitedWithCode(1),
 		    testing::StrEq("cannot remove 001.ans: Is a directory\n"));
 	EXPECT_EQ(tree_difference(describe("001.ans/ 001.dat->301.dat"), read_tree(scratch.path)), "");
 }
@@ -66,10 +74,10 @@ TEST_F(Linking, AbsentTargetThatCannotBeCreatedIsALinkFailure)
 		{
 			fs::permissions(".", static_cast<fs::perms>(0555));
 			become_unprivileged();
-			link_test(301, 1);
+			exit_by(link_test(301, 1));
 		},
 		ExitedWithCode(1), testing::StrEq("cannot link 301.dat->001.dat: Permission denied\n"));
-	EXPECT_EXIT(replace_with_link("301.dat", "gone/001.dat"), ExitedWithCode(1),
+	EXPECT_EXIT(exit_by(replace_with_link("301.dat", "gone/001.dat")), ExitedWithCode(1),
 		    testing::StrEq("cannot link 301.dat->gone/001.dat: No such file or directory\n"));
 	EXPECT_EQ(tree_difference({}, read_tree(scratch.path)), "");
 }

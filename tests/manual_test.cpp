@@ -17,8 +17,9 @@ namespace {
 std::vector<std::string> source_messages()
 {
 	std::vector<std::string> messages;
-	const std::regex message(R"re(\b(?:fail|complain)\(([^,;]+),\s*"([^"]*)")re");
-	for (const char *file : {"/src/main.cpp", "/src/linking.cpp", "/src/source_walk.cpp"}) {
+	const std::regex message(R"re(\b(?:fail|complain)\(\s*([^,;\s]+),\s*"([^"]*)")re");
+	for (const char *file :
+	     {"/src/main.cpp", "/src/linking.cpp", "/src/source_walk.cpp", "/src/test_file_check.cpp"}) {
 		std::string source = file_contents(SOURCE_DIR + std::string(file));
 		for (std::sregex_iterator it(source.begin(), source.end(), message), end; it != end; ++it)
 			messages.push_back((*it)[2].str() + ((*it)[1] == "0" ? "" : ": %s"));
@@ -58,7 +59,7 @@ TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
 {
 	std::vector<std::string> formats = source_messages();
 	std::vector<std::string> entries = manual_messages();
-	ASSERT_EQ(formats.size(), 6U);
+	ASSERT_EQ(formats.size(), 11U);
 	EXPECT_EQ(entries.size(), formats.size());
 	for (const std::string &format : formats) {
 		const std::regex pattern = as_pattern(format);

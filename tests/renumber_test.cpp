@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 const std::string too_many = "too many tests: more than 100\n";
+const std::string too_many_links = "too many test files are links: more than 1000\n";
 
 // A long way to name a directory: part count times over.
 std::string repeated(const std::string &part, int count)
@@ -51,6 +54,16 @@ std::string linked_to_pool(int count)
 			tests += std::to_string(n) + extension + "->../pool/" + std::to_string(n) +
 				 extension + " ";
 	return tests;
+}
+
+// Links named as test files 1001.dat, 1002.dat, ..., count of them, whose
+// tests no run takes, each to a name that is not there.
+std::string untaken_links(int count)
+{
+	std::string links;
+	for (int n = 1001; n <= 1000 + count; ++n)
+		links += std::to_string(n) + ".dat->missing ";
+	return links;
 }
 
 class Renumbering : public testing::TestWithParam<Scenario> {};
@@ -255,7 +268,7 @@ const Scenario scenarios[] = {
 	{.name = "SourceLinkTooLongToFollow",
 	 .before = "301.dat->x/" + repeated("./", 1500) + "301.ans x->" + repeated("./", 1500) + " 301.ans",
 	 .status = 1,
-	 .err = "cannot follow source 301.dat: File name too long\n"},
+	 .err = cannot_follow("301.dat", "File name too long")},
 	// The walk at its bounds: the system follows 40 links, and paths of
 	// up to 4095 bytes.
 	{.name = "ChainOf39LinksToNumberedName",
@@ -277,7 +290,7 @@ const Scenario scenarios[] = {
 	{.name = "AnswerThatNeeds40LinksWhoseLinkWouldNeed41",
 	 .before = "301.dat 050.ans " + chain("301.ans", 40, "050.ans"),
 	 .status = 1,
-	 .err = "cannot follow source 301.ans: Too many levels of symbolic links\n"},
+	 .err = cannot_follow("301.ans", "Too many levels of symbolic links")},
 	{.name = "LinkOf4094BytesToNumberedName",
 	 .before = "301.dat 001.ans 301.ans->" + link_of_length(4094, "001.ans"),
 	 .status = 1,
@@ -299,7 +312,7 @@ const Scenario scenarios[] = {
 	 .before = "001 301.ans x->" + link_of_length(2000, ".") + " 301.dat->x/" +
 		   link_of_length(2095, "001.dat"),
 	 .status = 1,
-	 .err = "cannot follow source 301.dat: File name too long\n"},
+	 .err = cannot_follow("301.dat", "File name too long")},
 	{.name = "SplicedPathOf4095BytesEndingInOneByteName",
 	 .before = "a 301.ans x->" + link_of_length(4093, ".") + " 301.dat->x/a",
 	 .changed = numbered("301"),
@@ -307,7 +320,7 @@ const Scenario scenarios[] = {
 	{.name = "SplicedPathOf4096BytesEndingInOneByteName",
 	 .before = "a 301.ans x->" + link_of_length(4094, ".") + " 301.dat->x/a",
 	 .status = 1,
-	 .err = "cannot follow source 301.dat: File name too long\n"},
+	 .err = cannot_follow("301.dat", "File name too long")},
 	{.name = "LinkContentsLongerThanTheNameTheyReplace",
 	 .before = "001 x->././. 301.dat->x/001.dat 301.ans",
 	 .status = 1,
@@ -332,7 +345,7 @@ const Scenario scenarios[] = {
 	{.name = "SourceLinkThroughDirectoryTheUserMayNotSearch",
 	 .before = "301-302 002 priv/:600 301.ans->priv/../002.ans",
 	 .status = 1,
-	 .err = "cannot follow source 301.ans: Permission denied\n",
+	 .err = cannot_follow("301.ans", "Permission denied"),
 	 .unprivileged = true},
 	{.name = "SourceLinkThroughDirectoryWithStdinClosed",
 	 .before = "001 sub/ 301.dat->sub/../001.dat 301.ans",
@@ -342,7 +355,7 @@ const Scenario scenarios[] = {
 	{.name = "SourceLinkThroughDirectoryWithTooFewDescriptors",
 	 .before = "302 002 sub/ 301.dat->sub/../002.dat 301.ans",
 	 .status = 1,
-	 .err = "cannot follow source 301.dat: Too many open files\n",
+	 .err = cannot_follow("301.dat", "Too many open files"),
 	 .descriptor_limit = 4},
 	{.name = "EveryWalkClosesItsDirectories",
 	 .before = linked_to_pool(40),
@@ -416,16 +429,93 @@ const Scenario scenarios[] = {
 	 .before = "001.dat 301.dat=001.dat 301.ans",
 	 .changed = numbered("301"),
 	 .out = summary(1, 1)},
+	{.name = "DanglingAnswerThatNeeds40Links",
+	 .before = "301.dat " + chain("301.ans", 40, "missing"),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
 	{.name = "AnswerInLinkLoop",
 	 .before = "301.dat 301.ans->x x->y y->x",
 	 .changed = numbered("301"),
 	 .out = summary(1, 1)},
-	// Input files are all probed before anything changes, so a source link
-	// to a numbered name that does not exist yet ends its group.
-	{.name = "InputLinkToNumberedNameNotThereYetEndsGroup",
-	 .before = "301 302.dat->001.dat 302.ans 101",
+	// Every link named as a test file is kept leading where it leads, whether
+	// the run takes its test or not.  Test 301 dropped from tests kept as
+	// numbered files: the run would give 002's file, test 302's only copy,
+	// to test 102.
+	{.name = "DroppedTestOfNumberedFilesGroupedByLinks",
+	 .before = "002-004 301.dat->001.dat 301.ans->001.ans 302.dat->002.dat 302.ans->002.ans "
+		   "101.dat->003.dat 101.ans->003.ans 102.dat->004.dat 102.ans->004.ans",
+	 .status = 1,
+	 .err = untaken_leads_through("301.dat", "001.dat") + untaken_leads_through("301.ans", "001.ans") +
+		untaken_leads_through("302.dat", "002.dat") + untaken_leads_through("302.ans", "002.ans")},
+	{.name = "AnswerLinkOfMissingInput",
+	 .before = "301 101 001.ans 102.ans->001.ans",
+	 .status = 1,
+	 .err = untaken_leads_through("102.ans", "001.ans")},
+	{.name = "LinksAboveGapAndOfFourDigits",
+	 .before = "301 001.dat 002.ans 101 303.dat->001.dat 1000.ans->./002.ans",
+	 .status = 1,
+	 .err = untaken_leads_through("303.dat", "001.dat") + untaken_leads_through("1000.ans", "002.ans")},
+	{.name = "LinkNamedAsTestInOtherCase",
+	 .before = "301 001.dat 302.DAT->001.dat",
+	 .status = 1,
+	 .err = untaken_leads_through("302.DAT", "001.dat")},
+	{.name = "LinkNamedAsTestThroughSubdirectory",
+	 .before = "301 001.dat sub/ 305.ans->sub/../001.dat",
+	 .status = 1,
+	 .err = untaken_leads_through("305.ans", "001.dat")},
+	{.name = "LinkNamedAsTestThatCannotBeFollowed",
+	 .before = "301 priv/:600 305.ans->priv/x",
+	 .status = 1,
+	 .err = cannot_follow_untaken("305.ans", "Permission denied"),
+	 .unprivileged = true},
+	{.name = "LinkNamedAsTestThroughTheRunsOwnLink",
+	 .before = "301 101 001.dat->301.dat 303.dat->001.dat 102.ans->./001.dat",
 	 .changed = numbered("301 101"),
 	 .out = summary(2, 2)},
+	{.name = "LinksNamedAsTestsOutsideOrNotAsTests",
+	 .before = "301 001.dat 303.dat->../pool/900.dat notes->001.dat 0302.dat->001.dat 099.dat->001.dat "
+		   "30.dat->001.dat 302.da->001.dat 302.dat.old->001.dat",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .pool = "900.dat"},
+	{.name = "StaleLinksAboveTotalOfALargerRun",
+	 .before = "301 101 003.dat->102.dat 003.ans->102.ans 102.dat->003.dat",
+	 .changed = numbered("301 101"),
+	 .out = summary(2, 2)},
+	{.name = "AsManyLinksNamedAsTestsAsOneRunChecks",
+	 .before = "301 " + untaken_links(1000),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "MoreLinksNamedAsTestsThanOneRunChecks",
+	 .before = "301 " + untaken_links(1001),
+	 .status = 1,
+	 .err = too_many_links},
+	{.name = "SourceLinksCountTowardsTheLinksOneRunChecks",
+	 .before = "301.dat->301.ans 301.ans " + untaken_links(1000),
+	 .status = 1,
+	 .err = too_many_links},
+	{.name = "DirectoryThatCanBeSearchedButNotListed",
+	 .before = "301",
+	 .status = 1,
+	 .err = cannot_list("Permission denied"),
+	 .unprivileged = true,
+	 .unlistable = true},
+	{.name = "EmptyDirectoryThatCannotBeListed",
+	 .before = "",
+	 .out = summary(0, 0),
+	 .unprivileged = true,
+	 .unlistable = true},
+	{.name = "ListingThatFailsHalfWay",
+	 .before = "301 " + untaken_links(300),
+	 .status = 1,
+	 .err = cannot_list("Input/output error"),
+	 .fail_listing = EIO},
+	// Input files are all probed before anything changes, so a source link
+	// to a numbered name that does not exist yet ends its group.
+	{.name = "InputLinkToNumberedNameNotThereYetEndsGroupAndWouldReadTheFirstTest",
+	 .before = "301 302.dat->001.dat 302.ans 101",
+	 .status = 1,
+	 .err = untaken_leads_through("302.dat", "001.dat")},
 	{.name = "UnreadableInputEndsGroup",
 	 .before = "301 302.dat:0 302.ans 303 101",
 	 .changed = numbered("301 101"),

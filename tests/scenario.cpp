@@ -125,7 +125,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 	if (!under_valgrind())
 		libraries.emplace_back(NO_ALLOCATION_LIBRARY);
 #endif
-	if (scenario.fail_call > 0 || stdout_fault(scenario.stdout_to) != nullptr)
+	if (scenario.fail_call > 0 || scenario.fail_listing != 0 ||
+	    stdout_fault(scenario.stdout_to) != nullptr)
 		libraries.emplace_back(FAIL_CALL_LIBRARY);
 	std::string list;
 	for (const fs::path &library : libraries) {
@@ -168,6 +169,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);
 		setenv("FAIL_CALL_ERRNO", std::to_string(scenario.fail_errno).c_str(), 1);
 		setenv("FAIL_CALL_MARKER", (scratch / "injected").c_str(), 1);
+		if (scenario.fail_listing != 0)
+			setenv("FAIL_CALL_LISTING", std::to_string(scenario.fail_listing).c_str(), 1);
 		if (const char *fault = stdout_fault(scenario.stdout_to))
 			setenv("FAIL_CALL_STDOUT", fault, 1);
 		// A sanitized tool wants its runtime loaded first; the preloads
@@ -282,6 +285,32 @@ std::string leads_through(const std::string &source, const std::string &target)
 	return "source " + source + " leads through " + target + ", which the run replaces\n";
 }
 
+std::string untaken_leads_through(const std::string &name, const std::string &target)
+{
+	return "test file " + name + ", which the run does not take, leads through " + target +
+	       ", which the run replaces\n";
+}
+
+std::string cannot_follow(const std::string &source, const std::string &reason)
+{
+	return "cannot follow source " + source + ": " + reason + "\n";
+}
+
+std::string cannot_follow_untaken(const std::string &name, const std::string &reason)
+{
+	return "cannot follow test file " + name + ", which the run does not take: " + reason + "\n";
+}
+
+std::string no_longer_leads(const std::string &name)
+{
+	return name + " no longer leads where it did before the run\n";
+}
+
+std::string cannot_list(const std::string &reason)
+{
+	return "cannot list the directory: " + reason + "\n";
+}
+
 namespace {
 
 // The directory as the scenario expects it after the run.
@@ -296,6 +325,21 @@ Tree expected_tree(const Scenario &scenario, const Tree &before, const fs::path 
 	return expected;
 }
 
+// The lines of a text, sorted: the tool checks test files in the order the
+// directory lists them, which differs between file systems.
+std::string sorted_lines(const std::string &text)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(text);
+	for (std::string line; std::getline(in, line);)
+		lines.push_back(line + "\n");
+	std::sort(lines.begin(), lines.end());
+	std::string sorted;
+	for (const std::string &line : lines)
+		sorted += line;
+	return sorted;
+}
+
 void expect_outcome(const Scenario &scenario, const Outcome &outcome, const std::string &work_difference,
 		    const std::string &pool_difference)
 {
@@ -306,7 +350,7 @@ void expect_outcome(const Scenario &scenario, const Outcome &outcome, const std:
 	}
 	EXPECT_EQ(outcome.status, scenario.status) << scenario.name;
 	EXPECT_EQ(outcome.out, scenario.out) << scenario.name;
-	EXPECT_EQ(outcome.err, scenario.err) << scenario.name;
+	EXPECT_EQ(sorted_lines(outcome.err), sorted_lines(scenario.err)) << scenario.name;
 	EXPECT_EQ(work_difference, "") << scenario.name;
 	EXPECT_EQ(pool_difference, "") << scenario.name << ", in pool";
 }
@@ -337,6 +381,8 @@ bool expect_run(const Scenario &scenario)
 		hand_to_unprivileged(work);
 	if (scenario.read_only)
 		fs::permissions(work, static_cast<fs::perms>(0555));
+	if (scenario.unlistable)
+		fs::permissions(work, static_cast<fs::perms>(0311));
 	Tree expected = expected_tree(scenario, before, work, viewer);
 
 	Outcome outcome = run_tool(scratch.path, work, scenario);
@@ -346,6 +392,8 @@ bool expect_run(const Scenario &scenario)
 	}
 	if (scenario.deep && !fs::exists(work))
 		move_back(scratch.path, work);
+	if (scenario.unlistable) // so that its owner can read it back
+		fs::permissions(work, static_cast<fs::perms>(0755));
 
 	expect_outcome(scenario, outcome, tree_difference(expected, read_tree(work)),
 		       tree_difference(pool_before, read_tree(pool)));

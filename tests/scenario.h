@@ -39,11 +39,13 @@ struct Scenario {
 	std::string pool{};        // ../pool, in the same notation, which must be left as it is
 	bool unprivileged = false; // the run, and the directory's owner
 	bool read_only = false;    // the directory, for its unprivileged owner
+	bool unlistable = false;   // the directory, for its unprivileged owner: searched, not read
 	std::vector<std::string> args = {};
 	Stdout stdout_to = Stdout::file;
 	std::size_t stdout_limit = 0; // bytes a stdout file may grow to, SIGXFSZ ignored
 	int fail_call = 0;            // the nth unlink or symlink call fails ...
 	int fail_errno = 0;           // ... with this error, and does nothing
+	int fail_listing = 0;         // the second getdents64 call fails with this error
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 	// $VIEWER is the pid of a process whose working directory is the
@@ -59,10 +61,18 @@ struct Scenario {
 void PrintTo(const Scenario &scenario, std::ostream *out);
 std::string scenario_name(const testing::TestParamInfo<Scenario> &info);
 
-// What the tool prints: its summary, and its refusal of a source that leads
-// through a numbered name.
+// What the tool prints: its summary; its refusal of a source, or of a test
+// file whose test the run does not take, that leads through a numbered
+// name or cannot be followed; its report of a link that the run made lead
+// elsewhere; and its refusal of a directory it cannot list.  reason is the
+// system's text.
 std::string summary(int total, int score1);
 std::string leads_through(const std::string &source, const std::string &target);
+std::string untaken_leads_through(const std::string &name, const std::string &target);
+std::string cannot_follow(const std::string &source, const std::string &reason);
+std::string cannot_follow_untaken(const std::string &name, const std::string &reason);
+std::string no_longer_leads(const std::string &name);
+std::string cannot_list(const std::string &reason);
 
 // How a run of the tool ended.
 struct Outcome {

@@ -66,6 +66,27 @@ const Scenario scenarios[] = {
 	 .err = leads_through("101.ans", "001.ANS"),
 	 .case_insensitive = true,
 	 .unstable_inodes = true},
+	// The look after the run sees what the walk could not: a link that leads
+	// into the same files by another view of them, here the folder behind
+	// the case-folding mount, whether the run ends or stops at a failure.
+	{.name = "LossThatOnlyTheLookAfterTheRunSees",
+	 .before = "301 101 002 303.dat->../work.backing/002.dat",
+	 .changed = numbered("301 101"),
+	 .status = 1,
+	 .err = no_longer_leads("303.dat"),
+	 .case_insensitive = true},
+	{.name = "LossThatOnlyTheLookAfterAFailedRunSees",
+	 .before = "301 101 002.dat 002.ans/ 303.dat->../work.backing/002.dat",
+	 .changed = "001.dat->301.dat 001.ans->301.ans 002.dat->101.dat",
+	 .status = 1,
+	 .err = "cannot remove 002.ans: Is a directory\n" + no_longer_leads("303.dat"),
+	 .case_insensitive = true},
+	{.name = "NoLossReportedWhereEachSpellingHasItsInode",
+	 .before = "301.dat->keep 301.ans->./KEEP keep 303.dat->keep",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .case_insensitive = true,
+	 .unstable_inodes = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, InSetting, testing::ValuesIn(scenarios), scenario_name);

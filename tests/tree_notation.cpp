@@ -21,13 +21,6 @@ const std::regex directory_token(R"(([^\s/:=]+)/(?::([0-7]+))?)");
 const std::regex link_token(R"(([^\s/]+?)->(.+))");
 const std::regex hard_link_token("(" + name + ")=(" + name + ")");
 
-std::string test_name(int number, const char *extension)
-{
-	char text[32];
-	std::snprintf(text, sizeof text, "%03d.%s", number, extension);
-	return text;
-}
-
 // The source numbers of a test token ("301" or "301-305"); none if it is not one.
 std::vector<int> test_numbers(const std::string &token)
 {
@@ -105,6 +98,13 @@ Tree describe(const std::string &description)
 		}
 	}
 	return tree;
+}
+
+std::string test_name(int number, const char *extension)
+{
+	char text[32];
+	std::snprintf(text, sizeof text, "%03d.%s", number, extension);
+	return text;
 }
 
 std::string numbered(const std::string &tests)

@@ -37,6 +37,9 @@ using Tree = std::map<std::string, Entry>;
 // Any other token is a mistake in the test and throws std::invalid_argument.
 Tree describe(const std::string &description);
 
+// The name of a test's file, as the tool writes it: "%03d." and extension.
+std::string test_name(int number, const char *extension);
+
 // The links that renumber the listed tests (same test notation) to 001, 002, ...
 std::string numbered(const std::string &tests);
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The check of the sources held against what the run itself does: random
-// directories, each run by the tool and then judged by its consequence.  A
-// run that succeeds must leave every source leading where it led; a
-// refusal must change nothing, and doing the run's removals and links by
-// hand must then lose a file of each source it names, and of no other.
+// The check of the test files held against what the run itself does:
+// random directories, each run by the tool and then judged by its
+// consequence.  A run that succeeds must leave every source, and every link
+// named as a test file, leading where it led; a refusal must change
+// nothing, and doing the run's removals and links by hand must then lose a
+// file of each it names, and of no other.
 //
 // RENUMBER_TESTS_SEED and RENUMBER_TESTS_CASES give another first seed and
 // another number of cases; a failing case prints its seed and its
@@ -23,7 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -43,13 +47,6 @@ struct Choices {
 		return items[static_cast<std::size_t>(below(static_cast<int>(items.size())))];
 	}
 };
-
-std::string test_name(int number, const char *extension)
-{
-	char name[32];
-	std::snprintf(name, sizeof name, "%03d.%s", number, extension);
-	return name;
-}
 
 // A spelling of name that differs in the case of its letters, sometimes.
 std::string in_some_case(Choices &choose, std::string name)
@@ -90,7 +87,7 @@ std::string link_contents(Choices &choose, int numbered_names)
 		return choose.of<std::string>({"001.old", "1.ans", "0001.dat", "x.an", "000.dat",
 					       "sub/001.ANS", "sub/002.dat", "301.dat/001.ans", "001.dat/x",
 					       "../pool/900.dat", "../pool/back", "../pool/001.ans",
-					       "missing", "."});
+					       "missing", ".", "0302.dat", "099.dat", "305.ans", "1010.dat"});
 	case 5:
 		return way_here(choose) + "l" + std::to_string(1 + choose.below(3));
 	case 6:
@@ -111,6 +108,22 @@ void add_file(Choices &choose, std::ostringstream &tree, const std::string &name
 		tree << name << " ";
 }
 
+// Links named as test files whose tests the run does not take, for a group
+// that ends at gap with total tests taken so far: beyond the gap, the
+// answer of the missing input, in another case, of four digits.
+void add_untaken_links(Choices &choose, std::ostringstream &tree, int gap, int total)
+{
+	if (choose.one_in(3))
+		tree << gap + 1 << ".dat->" << test_name(1 + choose.below(total + 1), "dat") << " ";
+	if (choose.one_in(3))
+		tree << gap << ".ans->" << link_contents(choose, total + 2) << " ";
+	if (choose.one_in(4))
+		tree << in_some_case(choose, test_name(gap + 2, choose.one_in(2) ? "dat" : "ans")) << "->"
+		     << link_contents(choose, total + 2) << " ";
+	if (choose.one_in(6))
+		tree << gap * 10 << ".ans->" << link_contents(choose, total + 2) << " ";
+}
+
 // A random directory, in the notation of the rows.
 std::string random_tree(unsigned seed)
 {
@@ -128,9 +141,7 @@ std::string random_tree(unsigned seed)
 			add_file(choose, tree, std::to_string(n) + ".ans", total + count + 2, 2);
 		}
 		total += count;
-		if (choose.one_in(3)) // a test beyond the gap, which the run does not take
-			tree << first + count + 1 << ".dat->" << test_name(1 + choose.below(total + 1), "dat")
-			     << " ";
+		add_untaken_links(choose, tree, first + count, total);
 	}
 	// The numbered names: files, the links of an earlier run, other links.
 	for (int n = 1; n <= total + 2; ++n)
@@ -202,24 +213,35 @@ void link_as_the_run_does(const std::vector<int> &sources)
 		}
 }
 
-// A line of a refusal: the source it names, what it says of it.
+// A line of a refusal: the test file it names, what it says of it.
 struct Refusal {
 	std::string source;
-	std::string error; // the system's text of a source that cannot be followed, or ""
+	std::string error; // the system's text of a file that cannot be followed, or ""
 };
 
+// Reads each line of a refusal by the messages of the test helpers, with
+// conversions in place of the names.
 bool parse_refusals(const std::string &err, std::vector<Refusal> &refusals)
 {
+	const std::string leads[] = {leads_through("%63s", "%63[^,]"),
+				     untaken_leads_through("%63[^,]", "%63[^,]")};
+	const std::string follows[] = {cannot_follow("%63[^:]", ""), cannot_follow_untaken("%63[^,]", "")};
 	std::istringstream lines(err);
 	for (std::string line; std::getline(lines, line);) {
-		char source[64];
+		char name[64];
 		char through[64];
-		if (std::sscanf(line.c_str(), "source %63s leads through %63[^,], which the run replaces",
-				source, through) == 2)
-			refusals.push_back({source, ""});
-		else if (std::sscanf(line.c_str(), "cannot follow source %63[^:]:", source) == 1)
-			refusals.push_back({source, line.substr(line.find(": ") + 2)});
-		else
+		bool read = false;
+		for (const std::string &format : leads)
+			if (!read && std::sscanf(line.c_str(), format.c_str(), name, through) == 2) {
+				refusals.push_back({name, ""});
+				read = true;
+			}
+		for (const std::string &format : follows)
+			if (!read && std::sscanf(line.c_str(), format.c_str(), name) == 1) {
+				refusals.push_back({name, line.substr(line.find(": ") + 2)});
+				read = true;
+			}
+		if (!read)
 			return false;
 	}
 	return true;
@@ -275,12 +297,38 @@ bool named(const std::vector<Refusal> &refusals, const std::string &source)
 			   [&source](const Refusal &refusal) { return refusal.source == source; });
 }
 
-// The source files of the run, each with where it and its numbered link lead.
+// The files the run must keep leading where they lead: each file of the
+// run's sources, with its numbered link, and each link named as a test file
+// whose test the run does not take, with none.
 struct SourceFile {
 	std::string name;
-	std::string numbered;
+	std::string numbered; // or "" for a test file the run does not take
 	Resolution before;
 };
+
+// Whether name is named as the tool names a test file of a number from 101
+// up, in any case of its letters.
+bool named_as_test_file(const std::string &name)
+{
+	static const std::regex test_file("[1-9][0-9]{2,9}\\.(dat|ans)", std::regex::icase);
+	return std::regex_match(name, test_file) && std::stoll(name) >= 101 &&
+	       std::stoll(name) <= std::numeric_limits<int>::max();
+}
+
+// The links of the working directory named as test files, but those of the
+// run's sources as the run spells them.
+std::vector<std::string> untaken_links(const std::vector<SourceFile> &files)
+{
+	std::vector<std::string> links;
+	for (const auto &entry : fs::directory_iterator(".")) {
+		std::string name = entry.path().filename().string();
+		if (named_as_test_file(name) && entry.is_symlink() &&
+		    std::none_of(files.begin(), files.end(),
+				 [&name](const SourceFile &file) { return file.name == name; }))
+			links.push_back(name);
+	}
+	return links;
+}
 
 // What is wrong with a run that succeeded, in the working directory.
 std::string judge_success(const std::vector<SourceFile> &files, const Setting &setting)
@@ -289,7 +337,7 @@ std::string judge_success(const std::vector<SourceFile> &files, const Setting &s
 	for (const SourceFile &file : files) {
 		if (!(resolve(file.name, setting) == file.before))
 			wrong << file.name << " no longer leads where it did\n";
-		if (!(resolve(file.numbered, setting) == file.before))
+		if (!file.numbered.empty() && !(resolve(file.numbered, setting) == file.before))
 			wrong << file.numbered << " does not lead where " << file.name << " did\n";
 	}
 	return wrong.str();
@@ -315,16 +363,21 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 	std::vector<bool> lost;
 	for (const SourceFile &file : files) {
 		lost.push_back(!(resolve(file.name, setting) == file.before) ||
-			       !(resolve(file.numbered, setting) == file.before));
+			       (!file.numbered.empty() && !(resolve(file.numbered, setting) == file.before)));
 		if (lost.back() && !named(refusals, file.name))
 			wrong << "the run would lose " << file.name << ", which the refusal does not name\n";
 	}
 	if (!setting.ignores_case)
 		link_other_spellings(sources);
+	// Where the directory ignores case, the tool still takes a name in
+	// another case as a name of its own too, which cannot be done here by
+	// hand: its refusals are held to be needed on case-sensitive ones.
+	if (setting.ignores_case)
+		return wrong.str();
 	for (std::size_t i = 0; i < files.size(); ++i) {
 		const SourceFile &file = files[i];
 		if (named(refusals, file.name) && !lost[i] && resolve(file.name, setting) == file.before &&
-		    resolve(file.numbered, setting) == file.before)
+		    (file.numbered.empty() || resolve(file.numbered, setting) == file.before))
 			wrong << "refused " << file.name << ", which the run would not lose\n";
 	}
 	return wrong.str();
@@ -345,6 +398,11 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 			files.push_back({name, test_name(static_cast<int>(i) + 1, extension),
 					 resolve(name, setting)});
 		}
+	const std::vector<std::string> untaken = untaken_links(files);
+	std::transform(untaken.begin(), untaken.end(), std::back_inserter(files),
+		       [&setting](const std::string &name) {
+			       return SourceFile{name, "", resolve(name, setting)};
+		       });
 	Tree before = read_tree(work);
 	Tree pool_before = read_tree(work.parent_path() / "pool");
 	fs::current_path(previous);
@@ -360,7 +418,8 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 	if (outcome.status == 0) {
 		Tree expected = before;
 		for (const SourceFile &file : files)
-			expected[file.numbered] = {.kind = Kind::link, .data = file.name};
+			if (!file.numbered.empty())
+				expected[file.numbered] = {.kind = Kind::link, .data = file.name};
 		wrong << tree_difference(expected, read_tree(work));
 		if (outcome.out != summary(static_cast<int>(sources.size()), score1) || !outcome.err.empty())
 			wrong << "printed \"" << outcome.out << "\" and \"" << outcome.err << "\"\n";
@@ -373,6 +432,8 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 	} else {
 		wrong << tree_difference(before, read_tree(work))
 		      << judge_refusal(sources, files, refusals, setting);
+		if (wrong.tellp() > 0)
+			wrong << "the refusal:\n" << outcome.err;
 	}
 	fs::current_path(previous);
 	return wrong.str();
