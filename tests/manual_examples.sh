@@ -21,7 +21,10 @@ run_tool() { timeout 10 "$tool" || fail "the tool failed or hung, with status $?
 # The commands that follow "$ find" or "$ n=1;" in the rendered section,
 # each line that ends in a backslash joined to the next.  What a reader
 # copies must be plain ASCII, whatever the terminal.
-commands=$(zcat -f "$manual" | LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=80n -P-cbu 2>/dev/null | awk '
+source=$(zcat -f "$manual") || fail "cannot read $manual"
+page=$(printf '%s\n' "$source" | LC_ALL=C.UTF-8 groff -man -Tutf8 -rLL=80n -P-cbu 2>/dev/null) ||
+	fail "groff failed on $manual"
+commands=$(printf '%s\n' "$page" | awk '
 	/^[A-Z]/ { inside = $0 == "EXAMPLES"; next }
 	!inside { next }
 	{ sub(/^ +/, "") }
