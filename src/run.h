@@ -4,6 +4,8 @@
 #ifndef RENUMBER_TESTS_RUN_H
 #define RENUMBER_TESTS_RUN_H
 
+#include "test_names.h"
+
 // The first number of each group, in the order the groups are linked.
 constexpr int group_first[] = {301, 101, 201};
 constexpr int groups = sizeof group_first / sizeof group_first[0];
@@ -38,6 +40,13 @@ constexpr int test_of_source(const Run &run, int number)
 		if (number >= group_first[group] && number - group_first[group] < run.group_tests[group])
 			return before + number - group_first[group] + 1;
 	return 0;
+}
+
+// The place of a numbered name in the order the run replaces them, from 0:
+// test 1's input, its answer, test 2's input, and so on.
+constexpr int numbered_name_order(int test, TestFile file)
+{
+	return 2 * (test - 1) + (file == TestFile::answer ? 1 : 0);
 }
 
 #endif

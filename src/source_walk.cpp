@@ -26,24 +26,27 @@ enum class Walked : unsigned char {
 	cannot_follow, // at an error that the system's own lookup need not meet
 };
 
-// What a walk takes as given: the run, and whether a name that differs
-// from a numbered one only in case is taken for it, as where the directory
-// ignores case, or for a name of its own.
+// What a walk takes as given: the run; whether a name that differs from a
+// numbered one only in case is taken for it, as where the directory ignores
+// case, or for a name of its own; and how many of the numbered names, in
+// the run's order, the run replaces before it stops, taken so.
 struct Facts {
 	Run run;
 	bool other_case_is_same;
+	int replaced_names;
 };
 
 // Where a walk stands.  The facts come along, as every step asks whether a
 // name is one the run replaces.
 struct Walk {
 	Facts facts;
-	int dir;             // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
-	bool on_proc;        // whether dir is on /proc, whose links lead where the system takes them
-	int links;           // followed so far, the links the run makes among them
-	bool met_other_case; // a name that differs from a numbered one only in case
-	int error;           // why the walk ended nowhere or cannot follow
-	char *rest;          // the names after the one looked up, in path
+	int dir;               // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
+	bool on_proc;          // whether dir is on /proc, whose links lead where the system takes them
+	bool directory_wanted; // the name looked up was followed by '/', so must be a directory
+	int links;             // followed so far, the links the run makes among them
+	bool met_other_case;   // a name that differs from a numbered one only in case
+	int error;             // why the walk ended nowhere or cannot follow
+	char *rest;            // the names after the one looked up, in path
 	char path[PATH_MAX];
 	char contents[PATH_MAX]; // of the link being followed
 	char through[name_size]; // the first name looked up that the run replaces, or ""
@@ -90,7 +93,8 @@ int in_working_directory(const Walk &walk, bool &here)
 int replaced_by_run(Walk &walk, const char *name, char (&replaced)[name_size])
 {
 	TestFileName named = read_test_file_name(name);
-	bool numbered = named.number >= 1 && named.number <= walk.facts.run.total_tests;
+	bool numbered = named.number >= 1 && named.number <= walk.facts.run.total_tests &&
+			numbered_name_order(named.number, named.file) < walk.facts.replaced_names;
 	bool here = false;
 	int error = numbered ? in_working_directory(walk, here) : 0;
 
@@ -120,12 +124,14 @@ Walked move_to(Walk &walk, int next)
 }
 
 // Returns the next name cut off rest, passing over empty names and ".",
-// which lead nowhere, or nullptr when none is left.
-char *next_name(char *&rest)
+// which lead nowhere, or nullptr when none is left; sets directory_wanted
+// to whether a '/' followed it, which asks for a directory.
+char *next_name(char *&rest, bool &directory_wanted)
 {
 	while (*rest != '\0') {
 		char *name = rest;
 		rest += std::strcspn(rest, "/");
+		directory_wanted = *rest == '/';
 		for (; *rest == '/'; ++rest)
 			*rest = '\0';
 		if (*name != '\0' && std::strcmp(name, ".") != 0)
@@ -135,15 +141,17 @@ char *next_name(char *&rest)
 }
 
 // Puts contents in place of the link at the start of the walk's path,
-// before the rest of it.
+// before the rest of it, and the '/' that followed the link, if one did,
+// asking for a directory still.
 Walked splice(Walk &walk, const char *contents, std::size_t length)
 {
 	std::size_t rest_length = std::strlen(walk.rest);
+	bool slash = rest_length > 0 || walk.directory_wanted;
 
-	if (length + (rest_length > 0 ? 1 + rest_length : 0) >= sizeof walk.path)
+	if (length + (slash ? 1 + rest_length : 0) >= sizeof walk.path)
 		return cannot_follow(walk, ENAMETOOLONG);
 	// The rest moves first, as the contents may be written over it.
-	if (rest_length > 0) {
+	if (slash) {
 		std::memmove(walk.path + length + 1, walk.rest, rest_length + 1);
 		walk.path[length] = '/';
 	} else {
@@ -169,8 +177,8 @@ Walked follow(Walk &walk, const char *contents, std::size_t length)
 	return splice(walk, contents, length);
 }
 
-// Goes on through a link on /proc as the system does, to what it refers
-// to, whose text may lead elsewhere or nowhere.
+// Goes on through a link of a process on /proc as the system does, to what
+// it refers to, whose text may lead elsewhere or nowhere.
 Walked follow_proc_link(Walk &walk, const char *name, bool last)
 {
 	if (++walk.links > max_links)
@@ -196,10 +204,19 @@ Walked look_up(Walk &walk, const char *name, bool last)
 			std::snprintf(walk.through, sizeof walk.through, "%s", name);
 		return follow(walk, replaced, std::strlen(replaced));
 	}
+	// The links of /proc's root (self, thread-self, net, mounts) are plain
+	// ones, followed by their text; those of a process (cwd, root, exe,
+	// fd/N) lead where the system takes them.
+	constexpr ino_t proc_root_inode = 1;
 	struct stat entry;
+	struct stat dir;
 	if (walk.on_proc && fstatat(walk.dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-	    S_ISLNK(entry.st_mode))
-		return follow_proc_link(walk, name, last);
+	    S_ISLNK(entry.st_mode)) {
+		if (fstatat(walk.dir, "", &dir, AT_EMPTY_PATH) < 0)
+			return cannot_follow(walk, errno);
+		if (dir.st_ino != proc_root_inode)
+			return follow_proc_link(walk, name, last);
+	}
 	ssize_t length = readlinkat(walk.dir, name, walk.contents, sizeof walk.contents);
 	if (length >= 0)
 		return follow(walk, walk.contents, static_cast<std::size_t>(length));
@@ -218,10 +235,10 @@ Walked walk_from(Walk &walk, const char *name, struct stat &end)
 	Walked walked = Walked::on;
 
 	while (walked == Walked::on) {
-		walked = look_up(walk, name, *walk.rest == '\0');
+		walked = look_up(walk, name, *walk.rest == '\0' && !walk.directory_wanted);
 		if (walked != Walked::on)
 			break;
-		name = next_name(walk.rest);
+		name = next_name(walk.rest, walk.directory_wanted);
 		if (name == nullptr) {
 			name = ""; // the directory the walk stands in
 			walked = Walked::at_name;
@@ -239,7 +256,9 @@ bool ends_as_before(Walked walked, int error, const struct stat &end, const Lead
 {
 	if (before.error != 0)
 		return walked == Walked::nowhere && error == before.error;
-	return walked == Walked::at_name && end.st_dev == before.device && end.st_ino == before.inode;
+	return walked == Walked::at_name && end.st_dev == before.device && end.st_ino == before.inode &&
+	       (end.st_mode & S_IFMT) == before.type && end.st_size == before.size &&
+	       end.st_ctim.tv_sec == before.changed.tv_sec && end.st_ctim.tv_nsec == before.changed.tv_nsec;
 }
 
 // What a walk found: whether the name is safe, and whether it met a name
@@ -259,6 +278,7 @@ Verdict walk_is_safe(const char *name, bool taken, const Facts &facts, const Lea
 	walk.facts = facts;
 	walk.dir = AT_FDCWD;
 	walk.on_proc = false;
+	walk.directory_wanted = false;
 	walk.links = 0;
 	walk.met_other_case = false;
 	walk.error = 0;
@@ -297,14 +317,16 @@ Leads leads_now(const char *name)
 	struct stat now;
 
 	if (fstatat(AT_FDCWD, name, &now, 0) < 0)
-		return {errno, 0, 0, 0};
-	return {0, now.st_dev, now.st_ino, now.st_mode & S_IFMT};
+		return {errno, 0, 0, 0, 0, {0, 0}};
+	return {0, now.st_dev, now.st_ino, now.st_mode & S_IFMT, now.st_size, now.st_ctim};
 }
 
 bool leads_alike(const Leads &one, const Leads &other)
 {
+	// A directory's size follows its entries, which the run changes in the
+	// working directory.
 	return one.error == other.error && one.device == other.device && one.inode == other.inode &&
-	       one.type == other.type;
+	       one.type == other.type && (one.type == S_IFDIR || one.size == other.size);
 }
 
 bool may_be_link(const char *name)
@@ -315,11 +337,13 @@ bool may_be_link(const char *name)
 	return readlinkat(AT_FDCWD, name, &byte, 1) >= 0 || (errno != EINVAL && errno != ENOENT);
 }
 
-bool link_is_safe(const char *name, bool taken, const Run &run, const Leads &before)
+bool link_is_safe(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before)
 {
 	// Whether the directory ignores case cannot always be told, so a walk
-	// that meets a name in another case must be safe either way.
-	Verdict verdict = walk_is_safe(name, taken, {run, true}, before);
+	// that meets a name in another case, or in a run whose end depends on
+	// it, must be safe either way.
+	Verdict verdict = walk_is_safe(name, taken, {run, true, end.replaced_if_case_ignored}, before);
 	return verdict.safe &&
-	       (!verdict.met_other_case || walk_is_safe(name, taken, {run, false}, before).safe);
+	       ((!verdict.met_other_case && end.replaced_if_case_ignored == end.replaced_if_case_counts) ||
+		walk_is_safe(name, taken, {run, false, end.replaced_if_case_counts}, before).safe);
 }

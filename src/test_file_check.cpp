@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -33,16 +34,15 @@ static_assert(lowest_source <= group_first[0] && group_first[0] + max_tests - 1 
 static_assert(lowest_source <= group_first[1] && group_first[1] + max_tests - 1 <= highest_source);
 static_assert(lowest_source <= group_first[2] && group_first[2] + max_tests - 1 <= highest_source);
 
-// Walks the link name, the file of a test the run takes or not, and adds
-// it to what the check walked.
-void check_link(Check &check, const char *name, bool taken, const Run &run)
+// Adds the link name, the file of a test the run takes or not, to what the
+// check walks.
+void add_link(Check &check, const char *name, bool taken)
 {
 	if (check.links == max_checked_links)
 		fail(0, "too many test files are links: more than %d", max_checked_links);
 	CheckedLink &link = check.checked[check.links++];
 	std::snprintf(link.name, sizeof link.name, "%.15s", name); // 14 bytes at most
-	link.before = leads_now(name);
-	check.safe = link_is_safe(name, taken, run, link.before) && check.safe;
+	link.taken = taken;
 }
 
 // Returns the number of which name is a file, spelled as the run spells a
@@ -60,14 +60,35 @@ int source_file_number(const char *name, TestFile &file)
 	else
 		return 0;
 	int number = (name[0] - '0') * 100 + (name[1] - '0') * 10 + (name[2] - '0');
-	return number <= highest_source ? number : 0;
+	return number >= lowest_source && number <= highest_source ? number : 0;
+}
+
+// Where entry is a numbered name of the run at which a directory stands,
+// which the run cannot remove and so stops at, brings end back to it.  One
+// look where the listing gives no type.
+void note_numbered_directory(RunEnd &end, const Run &run, const struct dirent64 &entry)
+{
+	TestFileName named = read_test_file_name(entry.d_name);
+	struct stat found;
+	if (named.number < 1 || named.number > run.total_tests ||
+	    (entry.d_type == DT_UNKNOWN &&
+	     (fstatat(AT_FDCWD, entry.d_name, &found, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISDIR(found.st_mode))))
+		return;
+	int order = numbered_name_order(named.number, named.file);
+	if (order < end.replaced_if_case_ignored)
+		end.replaced_if_case_ignored = order;
+	if (named.exact && order < end.replaced_if_case_counts)
+		end.replaced_if_case_counts = order;
 }
 
 // Takes an entry of the listing: notes it in listed if it may be a file of
-// one of the run's tests, which are walked in their order later; else walks
-// it now if it is a link named as a test file.  One of unknown type that is
-// a source file gets its look later, as one the listing does not show.
-void check_entry(Check &check, const Run &run, const struct dirent64 &entry, unsigned char *listed)
+// one of the run's tests, which are walked in their order later; in end if
+// it is a numbered name at which the run stops; adds it to the links to
+// walk if it is a link named as a test file of a test the run does not
+// take.  One of unknown type that is a source file gets its look later, as
+// one the listing does not show.
+void take_entry(Check &check, RunEnd &end, const Run &run, const struct dirent64 &entry,
+		unsigned char *listed)
 {
 	TestFile file = TestFile::input;
 	int number = source_file_number(entry.d_name, file);
@@ -82,9 +103,11 @@ void check_entry(Check &check, const Run &run, const struct dirent64 &entry, uns
 				static_cast<unsigned char>((shown | shown_as_link) << shift_of(file));
 		return;
 	}
+	if (entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN)
+		note_numbered_directory(end, run, entry);
 	if ((link || entry.d_type == DT_UNKNOWN) && entry.d_name[0] != '0' &&
 	    read_test_file_name(entry.d_name).number > max_tests && (link || may_be_link(entry.d_name)))
-		check_link(check, entry.d_name, false, run);
+		add_link(check, entry.d_name, false);
 }
 
 } // namespace
@@ -95,6 +118,7 @@ Check check_test_files(const Run &run)
 	// What the listing showed of the files of each source number.
 	unsigned char listed[highest_source - lowest_source + 1] = {};
 	alignas(struct dirent64) char entries[32768];
+	RunEnd end = {2 * run.total_tests, 2 * run.total_tests};
 
 	check.safe = true;
 	check.links = 0;
@@ -103,7 +127,7 @@ Check check_test_files(const Run &run)
 	while (dir >= 0 && (length = getdents64(dir, entries, sizeof entries)) > 0)
 		for (ssize_t at = 0; at < length;) {
 			const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
-			check_entry(check, run, *entry, listed);
+			take_entry(check, end, run, *entry, listed);
 			at += entry->d_reclen;
 		}
 	// A check that cannot see every entry cannot pass.
@@ -126,8 +150,17 @@ Check check_test_files(const Run &run)
 			char name[name_size];
 			test_file_name(name, number, file);
 			if ((file_flags & shown) != 0 || may_be_link(name))
-				check_link(check, name, true, run);
+				add_link(check, name, true);
 		}
+	}
+
+	// Walked once the run's end is known: the links of tests the run does
+	// not take in the order listed, then the sources in the run's order.
+	for (int link = 0; link < check.links; ++link) {
+		CheckedLink &checked = check.checked[link];
+		checked.before = leads_now(checked.name);
+		check.safe =
+			link_is_safe(checked.name, checked.taken, run, end, checked.before) && check.safe;
 	}
 	return check;
 }

@@ -11,9 +11,11 @@
 // The most test files that are links that one run checks.
 constexpr int max_checked_links = 1000;
 
-// A link the check walked, and where it led before the run.
+// A link the check walked, whether the run takes its test, and where it
+// led before the run.
 struct CheckedLink {
 	char name[16]; // a test file name: ten digits at most and the extension
+	bool taken;
 	Leads before;
 };
 
@@ -26,9 +28,11 @@ struct Check {
 
 // Lists the working directory and walks each entry named as a test file,
 // in any case, that is a link, and each file of the run's tests that the
-// listing did not show to be no link; writes a line for each that is not
-// safe.  Ends the process with status 1, after one line, where the
-// directory cannot be listed or holds more such links than one run checks.
+// listing did not show to be no link, as the run will leave the directory:
+// up to the first numbered name that is a directory, which stops it.
+// Writes a line for each link that is not safe.  Ends the process with
+// status 1, after one line, where the directory cannot be listed or holds
+// more such links than one run checks.
 Check check_test_files(const Run &run);
 
 // Looks once more at each link that the check walked, and writes a line for

@@ -7,10 +7,14 @@
 // bytes, as a pipe or a network file system may; "failing close", closing
 // it fails with EIO, as a network file system may report a lost write.
 // FAIL_CALL_LISTING makes the second getdents64 call fail with that errno,
-// as a listing may fail half way.
+// as a listing may fail half way; FAIL_CALL_READLINK makes every readlinkat
+// fail with EPERM, so that a run that should make none shows one.
 // Every other call goes through unchanged, straight to the system, as
 // looking up the C library's own function would allocate memory, which the
 // tool must not.
+// The checked inline readlinkat of a fortified build would stand in the
+// way of the one defined here.
+#undef _FORTIFY_SOURCE
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +72,16 @@ extern "C" ssize_t getdents64(int fd, void *buffer, size_t length)
 		return -1;
 	}
 	return syscall(SYS_getdents64, fd, buffer, length);
+}
+
+extern "C" ssize_t readlinkat(int dir, const char *path, char *contents, size_t size)
+{
+	if (std::getenv("FAIL_CALL_READLINK") != nullptr) {
+		mark_injected();
+		errno = EPERM;
+		return -1;
+	}
+	return syscall(SYS_readlinkat, dir, path, contents, size);
 }
 
 extern "C" ssize_t write(int fd, const void *data, size_t size)

@@ -505,11 +505,49 @@ const Scenario scenarios[] = {
 	 .out = summary(0, 0),
 	 .unprivileged = true,
 	 .unlistable = true},
+	// The listing tells which test files are links: where none is, the run
+	// reads no link, whatever stands at the numbered names.
+	{.name = "NoLinkReadWhereNoTestFileIsALink",
+	 .before = "301-303 101-102 201-203 100.dat 100.ans 001.dat->x 002.ans 0301.dat->x 500.dat sub/",
+	 .changed = numbered("301-303 101-102 201-203"),
+	 .out = summary(8, 5),
+	 .fail_readlink = true},
 	{.name = "ListingThatFailsHalfWay",
 	 .before = "301 " + untaken_links(300),
 	 .status = 1,
 	 .err = cannot_list("Input/output error"),
 	 .fail_listing = EIO},
+	// The run stops at the first numbered name it cannot remove, a
+	// directory: a source is followed through the names before it as the
+	// run's links, and through the rest as they stand.
+	{.name = "RunThatStopsAtADirectoryHalfWayThroughASourcesWay",
+	 .before = "301.dat->. 302.dat->001.dat/002.ans 302.ans 001.dat->d d/ d/002.ans->../302.ans 002.ans/",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat")},
+	{.name = "RunThatStopsBeforeTheNameASourceLeadsThrough",
+	 .before = "301 302.dat->002.dat 302.ans 002.dat 001.ans/",
+	 .changed = "001.dat->301.dat",
+	 .status = 1,
+	 .err = "cannot remove 001.ans: Is a directory\n"},
+	// A name followed by '/' must be a directory, or lead to one.
+	{.name = "TrailingSlashAfterALinkToAFile",
+	 .before = "301.dat->. 302.dat->001.dat/y 302.ans 001.dat->d d/ d/y->../F y->F/ F",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat")},
+	{.name = "TrailingSlashAfterALinkToADirectory",
+	 .before = "301.dat->. 302.dat->001.dat/y 302.ans 001.dat->d d/ d/y->../e e/ y->e/",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
+	// /proc/net is a link to self/net, and self one to the process's
+	// number: two links, which the system counts.
+	{.name = "AnswerThatNeeds39LinksByWayOfProcNet",
+	 .before = "301.dat " + chain("301.ans", 37, "/proc/net/unix"),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	{.name = "AnswerThatNeeds40LinksByWayOfProcNet",
+	 .before = "301.dat " + chain("301.ans", 38, "/proc/net/unix"),
+	 .status = 1,
+	 .err = cannot_follow("301.ans", "Too many levels of symbolic links")},
 	// Input files are all probed before anything changes, so a source link
 	// to a numbered name that does not exist yet ends its group.
 	{.name = "InputLinkToNumberedNameNotThereYetEndsGroupAndWouldReadTheFirstTest",

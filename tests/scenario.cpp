@@ -125,7 +125,7 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 	if (!under_valgrind())
 		libraries.emplace_back(NO_ALLOCATION_LIBRARY);
 #endif
-	if (scenario.fail_call > 0 || scenario.fail_listing != 0 ||
+	if (scenario.fail_call > 0 || scenario.fail_listing != 0 || scenario.fail_readlink ||
 	    stdout_fault(scenario.stdout_to) != nullptr)
 		libraries.emplace_back(FAIL_CALL_LIBRARY);
 	std::string list;
@@ -169,6 +169,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);
 		setenv("FAIL_CALL_ERRNO", std::to_string(scenario.fail_errno).c_str(), 1);
 		setenv("FAIL_CALL_MARKER", (scratch / "injected").c_str(), 1);
+		if (scenario.fail_readlink)
+			setenv("FAIL_CALL_READLINK", "1", 1);
 		if (scenario.fail_listing != 0)
 			setenv("FAIL_CALL_LISTING", std::to_string(scenario.fail_listing).c_str(), 1);
 		if (const char *fault = stdout_fault(scenario.stdout_to))
@@ -304,6 +306,11 @@ std::string cannot_follow_untaken(const std::string &name, const std::string &re
 std::string no_longer_leads(const std::string &name)
 {
 	return name + " no longer leads where it did before the run\n";
+}
+
+std::string cannot_remove(const std::string &name, const std::string &reason)
+{
+	return "cannot remove " + name + ": " + reason + "\n";
 }
 
 std::string cannot_list(const std::string &reason)

@@ -46,6 +46,7 @@ struct Scenario {
 	int fail_call = 0;            // the nth unlink or symlink call fails ...
 	int fail_errno = 0;           // ... with this error, and does nothing
 	int fail_listing = 0;         // the second getdents64 call fails with this error
+	bool fail_readlink = false;   // every readlinkat call fails with EPERM
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 	// $VIEWER is the pid of a process whose working directory is the
@@ -73,6 +74,7 @@ std::string cannot_follow(const std::string &source, const std::string &reason);
 std::string cannot_follow_untaken(const std::string &name, const std::string &reason);
 std::string no_longer_leads(const std::string &name);
 std::string cannot_list(const std::string &reason);
+std::string cannot_remove(const std::string &name, const std::string &reason);
 
 // How a run of the tool ended.
 struct Outcome {

@@ -31,6 +31,7 @@ using Tree = std::map<std::string, Entry>;
 //   105.dat    a regular file (any name   302.dat:0  a regular file of mode 000
 //              not all digits)            sub/x      a regular file in sub/
 //   001.dat/   a directory holding a file x->001.dat a symbolic link to 001.dat
+//                                        sub/x->y   one in sub/
 //   sub/:311   an empty directory of mode 311
 //   301.dat=001.dat  a hard link to the regular file 001.dat
 // A file's contents are its own name, so every source file is told apart.

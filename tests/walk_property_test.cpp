@@ -65,7 +65,9 @@ std::string in_some_case(Choices &choose, std::string name)
 std::string way_here(Choices &choose)
 {
 	return choose.of<std::string>({"", "", "", "./", "../work/", "$DIR/", "/proc/self/cwd/", "sub/../",
-				       "here/", "\xc3\xa9/../", ".\x01/../", "here/./sub/../"});
+				       "here/", "\xc3\xa9/../", ".\x01/../", "here/./sub/../",
+				       "/proc/self/../self/cwd/", "/proc/net/../cwd/",
+				       "/proc/thread-self/../../cwd/"});
 }
 
 // Where a link may lead: numbered names in and out of the run's range, in
@@ -84,10 +86,18 @@ std::string link_contents(Choices &choose, int numbered_names)
 		return way_here(choose) +
 		       test_name(choose.of<int>({301, 302, 101, 102, 201, 303}), extension);
 	case 4:
-		return choose.of<std::string>({"001.old", "1.ans", "0001.dat", "x.an", "000.dat",
-					       "sub/001.ANS", "sub/002.dat", "301.dat/001.ans", "001.dat/x",
-					       "../pool/900.dat", "../pool/back", "../pool/001.ans",
-					       "missing", ".", "0302.dat", "099.dat", "305.ans", "1010.dat"});
+		return choose.of<std::string>({"001.old",      "1.ans",
+					       "0001.dat",     "x.an",
+					       "000.dat",      "sub/001.ANS",
+					       "sub/002.dat",  "301.dat/001.ans",
+					       "001.dat/x",    "../pool/900.dat",
+					       "../pool/back", "../pool/001.ans",
+					       "missing",      ".",
+					       "0302.dat",     "099.dat",
+					       "305.ans",      "1010.dat",
+					       "keep0/",       "sub/",
+					       "001.dat/",     "here/",
+					       "l1/",          "002.ans/."});
 	case 5:
 		return way_here(choose) + "l" + std::to_string(1 + choose.below(3));
 	case 6:
@@ -151,6 +161,8 @@ std::string random_tree(unsigned seed)
 				tree << name << "->"
 				     << test_name(choose.of<int>({301, 302, 101, 102, 201}), extension)
 				     << " ";
+			else if (choose.one_in(16)) // a directory, which stops the run
+				tree << name << "/ ";
 			else
 				add_file(choose, tree, name, total + 2, 3);
 		}
@@ -201,16 +213,20 @@ std::vector<int> sources_in_cwd(int &score1)
 	return sources;
 }
 
-// What the run does, done here: stops where the run would fail.
-void link_as_the_run_does(const std::vector<int> &sources)
+// What the run does, done here: stops where the run would fail.  Returns
+// how many numbered names it linked.
+std::size_t link_as_the_run_does(const std::vector<int> &sources)
 {
+	std::size_t made = 0;
 	for (std::size_t i = 0; i < sources.size(); ++i)
 		for (const char *extension : {"dat", "ans"}) {
 			std::string target = test_name(static_cast<int>(i) + 1, extension);
 			if ((unlink(target.c_str()) < 0 && errno != ENOENT) ||
 			    symlink(test_name(sources[i], extension).c_str(), target.c_str()) < 0)
-				return;
+				return made;
+			++made;
 		}
+	return made;
 }
 
 // A line of a refusal: the test file it names, what it says of it.
@@ -247,27 +263,37 @@ bool parse_refusals(const std::string &err, std::vector<Refusal> &refusals)
 	return true;
 }
 
+// The spellings of a numbered name whose extension has upper-case letters.
+std::vector<std::string> other_spellings(const std::string &name)
+{
+	std::vector<std::string> spellings;
+	for (unsigned upper = 1; upper < 8; ++upper) {
+		std::string spelling = name;
+		for (unsigned letter = 0; letter < 3; ++letter)
+			if ((upper & (1U << letter)) != 0)
+				spelling[4 + letter] = static_cast<char>(std::toupper(spelling[4 + letter]));
+		spellings.push_back(spelling);
+	}
+	return spellings;
+}
+
 // The tool takes a name that differs from a numbered one only in case for
 // that name, as it cannot always tell whether the directory ignores case.
-// On one that does not, this links every other spelling of the run's
-// numbered names as the run links the name itself, so that a refusal made
-// on purpose shows as needed.
-void link_other_spellings(const std::vector<int> &sources)
+// On one that does not, this links every other spelling of the numbered
+// names that the run made, made of them, as the run links the name itself,
+// so that a refusal made on purpose shows as needed.
+void link_other_spellings(const std::vector<int> &sources, std::size_t made)
 {
 	for (std::size_t i = 0; i < sources.size(); ++i)
 		for (const char *extension : {"dat", "ans"}) {
-			std::string name = test_name(static_cast<int>(i) + 1, extension);
-			for (unsigned upper = 1; upper < 8; ++upper) {
-				std::string spelling = name;
-				for (unsigned letter = 0; letter < 3; ++letter)
-					if ((upper & (1U << letter)) != 0)
-						spelling[4 + letter] =
-							static_cast<char>(std::toupper(spelling[4 + letter]));
+			if (2 * i + (*extension == 'a' ? 1 : 0) >= made)
+				return;
+			for (const std::string &spelling :
+			     other_spellings(test_name(static_cast<int>(i) + 1, extension)))
 				if ((unlink(spelling.c_str()) < 0 && errno != ENOENT) ||
 				    symlink(test_name(sources[i], extension).c_str(), spelling.c_str()) < 0)
 					throw std::system_error(errno, std::generic_category(),
 								"cannot link " + spelling);
-			}
 		}
 }
 
@@ -343,6 +369,32 @@ std::string judge_success(const std::vector<SourceFile> &files, const Setting &s
 	return wrong.str();
 }
 
+// What is wrong with a run that made its links and lost nothing, in the
+// working directory, up to the numbered name stopped_at that it could not
+// remove, if one stopped it, where it must say so.
+std::string judge_finished(const std::vector<SourceFile> &files, const Tree &before, const Outcome &outcome,
+			   const std::string &stopped_at, const std::string &expected_out,
+			   const Setting &setting)
+{
+	std::ostringstream wrong;
+	Tree expected = before;
+	std::vector<SourceFile> made = files;
+	bool stopped = false;
+	for (SourceFile &file : made) {
+		stopped = stopped || (!stopped_at.empty() && file.numbered == stopped_at);
+		if (stopped)
+			file.numbered.clear();
+		else if (!file.numbered.empty())
+			expected[file.numbered] = {.kind = Kind::link, .data = file.name};
+	}
+	std::string expected_err = stopped_at.empty() ? "" : cannot_remove(stopped_at, std::strerror(EISDIR));
+	wrong << tree_difference(expected, read_tree("."));
+	if (outcome.out != expected_out || outcome.err != expected_err)
+		wrong << "printed \"" << outcome.out << "\" and \"" << outcome.err << "\"\n";
+	wrong << judge_success(made, setting);
+	return wrong.str();
+}
+
 // What is wrong with a refusal, in the working directory, which it left
 // as it was: each file it cannot follow must be one the system cannot
 // follow either, and doing the run by hand must lose a file of each source
@@ -359,16 +411,19 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 				wrong << "cannot follow " << file.name << ", where the system says \""
 				      << system_text << "\"\n";
 	}
-	link_as_the_run_does(sources);
+	// The first files are the sources', in the order the run links them.
+	std::size_t made = link_as_the_run_does(sources);
 	std::vector<bool> lost;
-	for (const SourceFile &file : files) {
+	for (std::size_t i = 0; i < files.size(); ++i) {
+		const SourceFile &file = files[i];
+		bool linked = !file.numbered.empty() && i < made;
 		lost.push_back(!(resolve(file.name, setting) == file.before) ||
-			       (!file.numbered.empty() && !(resolve(file.numbered, setting) == file.before)));
+			       (linked && !(resolve(file.numbered, setting) == file.before)));
 		if (lost.back() && !named(refusals, file.name))
 			wrong << "the run would lose " << file.name << ", which the refusal does not name\n";
 	}
 	if (!setting.ignores_case)
-		link_other_spellings(sources);
+		link_other_spellings(sources, made);
 	// Where the directory ignores case, the tool still takes a name in
 	// another case as a name of its own too, which cannot be done here by
 	// hand: its refusals are held to be needed on case-sensitive ones.
@@ -377,7 +432,7 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 	for (std::size_t i = 0; i < files.size(); ++i) {
 		const SourceFile &file = files[i];
 		if (named(refusals, file.name) && !lost[i] && resolve(file.name, setting) == file.before &&
-		    (file.numbered.empty() || resolve(file.numbered, setting) == file.before))
+		    (file.numbered.empty() || i >= made || resolve(file.numbered, setting) == file.before))
 			wrong << "refused " << file.name << ", which the run would not lose\n";
 	}
 	return wrong.str();
@@ -415,15 +470,13 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 	std::string pool_difference = tree_difference(pool_before, read_tree(work.parent_path() / "pool"));
 	if (!pool_difference.empty())
 		wrong << "pool changed:\n" << pool_difference;
-	if (outcome.status == 0) {
-		Tree expected = before;
-		for (const SourceFile &file : files)
-			if (!file.numbered.empty())
-				expected[file.numbered] = {.kind = Kind::link, .data = file.name};
-		wrong << tree_difference(expected, read_tree(work));
-		if (outcome.out != summary(static_cast<int>(sources.size()), score1) || !outcome.err.empty())
-			wrong << "printed \"" << outcome.out << "\" and \"" << outcome.err << "\"\n";
-		wrong << judge_success(files, setting);
+	char stopped_at[64];
+	if (outcome.status == 0 ||
+	    (outcome.status == 1 &&
+	     std::sscanf(outcome.err.c_str(), cannot_remove("%63[^:]", "").c_str(), stopped_at) == 1)) {
+		std::string expected_out = summary(static_cast<int>(sources.size()), score1);
+		wrong << judge_finished(files, before, outcome, outcome.status == 0 ? "" : stopped_at,
+					outcome.status == 0 ? expected_out : "", setting);
 	} else if (std::vector<Refusal> refusals; outcome.status != 1 || !outcome.out.empty() ||
 						  !parse_refusals(outcome.err, refusals) ||
 						  refusals.empty()) {
