@@ -8,7 +8,9 @@
 // it fails with EIO, as a network file system may report a lost write.
 // FAIL_CALL_LISTING makes the second getdents64 call fail with that errno,
 // as a listing may fail half way; FAIL_CALL_READLINK makes every readlinkat
-// fail with EPERM, so that a run that should make none shows one.
+// fail with EPERM, so that a run that should make none shows one; and
+// FAIL_CALL_STAT_DOT makes every fstatat of "." in the working directory
+// fail with that errno, as a file system whose root cannot be looked at.
 // Every other call goes through unchanged, straight to the system, as
 // looking up the C library's own function would allocate memory, which the
 // tool must not.
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -82,6 +85,17 @@ extern "C" ssize_t readlinkat(int dir, const char *path, char *contents, size_t 
 		return -1;
 	}
 	return syscall(SYS_readlinkat, dir, path, contents, size);
+}
+
+extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags)
+{
+	const char *error = std::getenv("FAIL_CALL_STAT_DOT");
+	if (error != nullptr && dir == AT_FDCWD && std::strcmp(path, ".") == 0) {
+		mark_injected();
+		errno = static_cast<int>(std::strtol(error, nullptr, 10));
+		return -1;
+	}
+	return static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
 }
 
 extern "C" ssize_t write(int fd, const void *data, size_t size)

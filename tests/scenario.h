@@ -47,6 +47,7 @@ struct Scenario {
 	int fail_errno = 0;           // ... with this error, and does nothing
 	int fail_listing = 0;         // the second getdents64 call fails with this error
 	bool fail_readlink = false;   // every readlinkat call fails with EPERM
+	int fail_stat_dot = 0;        // every fstatat of "." fails with this error
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 	// $VIEWER is the pid of a process whose working directory is the

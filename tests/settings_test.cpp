@@ -81,6 +81,16 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = "cannot remove 002.ans: Is a directory\n" + no_longer_leads("303.dat"),
 	 .case_insensitive = true},
+	// The case-folding mount lists entries without their types, so that
+	// each source file gets a look of its own, which a link that cannot be
+	// read must fail.
+	{.name = "SourceFilesOfUnknownTypeWhoseLinksCannotBeRead",
+	 .before = "301",
+	 .status = 1,
+	 .err = cannot_follow("301.dat", "Operation not permitted") +
+		cannot_follow("301.ans", "Operation not permitted"),
+	 .fail_readlink = true,
+	 .case_insensitive = true},
 	{.name = "NoLossReportedWhereEachSpellingHasItsInode",
 	 .before = "301.dat->keep 301.ans->./KEEP keep 303.dat->keep",
 	 .changed = numbered("301"),
