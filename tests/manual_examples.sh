@@ -29,7 +29,7 @@ commands=$(printf '%s\n' "$page" | awk '
 	!inside { next }
 	{ sub(/^ +/, "") }
 	joining { line = line " " $0 }
-	!joining && /^\$ (find|n=1;) / { line = substr($0, 3) }
+	!joining && /^\$ (find|d=[^;]*; n=1;) / { line = substr($0, 3) }
 	line != "" && /\\$/ { sub(/ *\\$/, "", line); joining = 1; next }
 	line != "" { print line; line = ""; joining = 0 }')
 [ "$(printf "%s\n" "$commands" | wc -l)" = 4 ] || fail "expected 4 commands in the manual's EXAMPLES, found: $commands"
@@ -71,7 +71,9 @@ expected="001.dat -> 301.dat
 [ "$(sh -c "$missing")" = "007.ans -> 202.ans" ] || fail "'$missing' printed: $(sh -c "$missing")"
 
 # Tests 1 to 3 under other names, the third without its answer, and a fifth
-# beyond the gap: the first three are linked, and nothing is renamed.
+# beyond the gap, in a folder named in the command: the first three are
+# linked, nothing is renamed, and a second run says nothing and makes the
+# same links.
 mkdir "$top/others"
 cd "$top/others"
 for n in 1 2 3 5; do
@@ -79,10 +81,21 @@ for n in 1 2 3 5; do
 	echo "answer $n" >"$n.out"
 done
 rm 3.out
-sh -c "$link_others"
-links=$(find . -type l -printf '%f -> %l\n' | sort | tr '\n' ' ')
+case $link_others in
+"d=tests; "*) ;;
+*) fail "the command that links tests of other names does not start with d=tests: $link_others" ;;
+esac
+# The command, for the folder given.
+link_others_in() { printf 'd=%s; %s' "$1" "${link_others#d=tests; }"; }
+cd /
 expected="101.ans -> 1.out 101.dat -> 1.in 102.ans -> 2.out 102.dat -> 2.in 103.ans -> 3.out 103.dat -> 3.in "
-[ "$links" = "$expected" ] || fail "'$link_others' made the links: $links"
+for run in first second; do
+	said=$(sh -c "$(link_others_in "$top/others")" 2>&1) || fail "the $run run of '$link_others' failed: $said"
+	[ -z "$said" ] || fail "the $run run of '$link_others' said: $said"
+	links=$(cd "$top/others" && find . -type l -printf '%f -> %l\n' | sort | tr '\n' ' ')
+	[ "$links" = "$expected" ] || fail "the $run run of '$link_others' made the links: $links"
+done
+cd "$top/others"
 [ "$(run_tool)" = "$(printf 'Total tests:   3\nScore 1 tests: 3')" ] || fail "the run after '$link_others' did not link 3 tests"
 { [ ! -L 1.in ] && [ "$(cat 001.dat)" = "input 1" ] && [ "$(cat 002.ans)" = "answer 2" ]; } ||
 	fail "the run after '$link_others' did not lead 001.dat to 1.in and 002.ans to 2.out"
@@ -97,6 +110,6 @@ while [ "$n" -le 100 ]; do
 	: >"$n.out"
 	n=$((n + 1))
 done
-sh -c "$link_others"
+sh -c "$(link_others_in .)"
 { [ -L 199.dat ] && [ -L 199.ans ] && [ ! -e 200.dat ] && [ ! -L 200.dat ]; } ||
 	fail "'$link_others' did not stop at 199.dat with a hundred tests"
