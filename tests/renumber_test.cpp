@@ -528,10 +528,15 @@ const Scenario scenarios[] = {
 	// The listing tells which test files are links: where none is, the run
 	// reads no link, whatever stands at the numbered names.
 	{.name = "NoLinkReadWhereNoTestFileIsALink",
-	 .before = "301-303 101-102 201-203 100.dat 100.ans 001.dat->x 002.ans 0301.dat->x 500.dat sub/",
-	 .changed = numbered("301-303 101-102 201-203"),
-	 .out = summary(8, 5),
+	 .before = "301-309 101-190 201 100.dat 100.ans 001.dat->x 002.ans 0301.dat->x 500.dat sub/",
+	 .changed = numbered("301-309 101-190 201"),
+	 .out = summary(100, 99),
 	 .fail_readlink = true},
+	// A source's number is read in decimal, each of its digits.
+	{.name = "SourceLinkAfterTestsOfTwoDigitsInTheirNumbers",
+	 .before = "001 301-310 311.dat->001.dat 311.ans",
+	 .status = 1,
+	 .err = leads_through("311.dat", "001.dat")},
 	{.name = "ListingThatFailsHalfWay",
 	 .before = "301 " + untaken_links(300),
 	 .status = 1,
