@@ -46,7 +46,7 @@ constexpr int test_of_source(const Run &run, int number)
 // test 1's input, its answer, test 2's input, and so on.
 constexpr int numbered_name_order(int test, TestFile file)
 {
-	return 2 * (test - 1) + (file == TestFile::answer ? 1 : 0);
+	return (2 * (test - 1)) + (file == TestFile::answer ? 1 : 0);
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include "report.h"
 #include "test_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -59,7 +60,7 @@ int source_file_number(const char *name, TestFile &file)
 		file = TestFile::answer;
 	else
 		return 0;
-	int number = (name[0] - '0') * 100 + (name[1] - '0') * 10 + (name[2] - '0');
+	int number = ((name[0] - '0') * 100) + ((name[1] - '0') * 10) + (name[2] - '0');
 	return number >= lowest_source && number <= highest_source ? number : 0;
 }
 
@@ -75,10 +76,9 @@ void note_numbered_directory(RunEnd &end, const Run &run, const struct dirent64 
 	     (fstatat(AT_FDCWD, entry.d_name, &found, AT_SYMLINK_NOFOLLOW) < 0 || !S_ISDIR(found.st_mode))))
 		return;
 	int order = numbered_name_order(named.number, named.file);
-	if (order < end.replaced_if_case_ignored)
-		end.replaced_if_case_ignored = order;
-	if (named.exact && order < end.replaced_if_case_counts)
-		end.replaced_if_case_counts = order;
+	end.replaced_if_case_ignored = std::min(end.replaced_if_case_ignored, order);
+	if (named.exact)
+		end.replaced_if_case_counts = std::min(end.replaced_if_case_counts, order);
 }
 
 // Takes an entry of the listing: notes it in listed if it may be a file of

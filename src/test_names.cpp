@@ -25,7 +25,7 @@ TestFileName read_test_file_name(const char *name)
 
 	// Eleven digits are past any test number; the loop stops there.
 	for (; *end >= '0' && *end <= '9' && end - name <= 10; ++end)
-		number = number * 10 + (*end - '0');
+		number = (number * 10) + (*end - '0');
 	// "%03d" writes three digits, or more without a leading zero.
 	auto digits = end - name;
 	if (digits < 3 || (digits > 3 && *name == '0') || number > INT_MAX || *end != '.')

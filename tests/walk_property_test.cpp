@@ -286,7 +286,7 @@ void link_other_spellings(const std::vector<int> &sources, std::size_t made)
 {
 	for (std::size_t i = 0; i < sources.size(); ++i)
 		for (const char *extension : {"dat", "ans"}) {
-			if (2 * i + (*extension == 'a' ? 1 : 0) >= made)
+			if ((2 * i) + (*extension == 'a' ? 1 : 0) >= made)
 				return;
 			for (const std::string &spelling :
 			     other_spellings(test_name(static_cast<int>(i) + 1, extension)))
