@@ -277,6 +277,13 @@ std::vector<std::string> other_spellings(const std::string &name)
 	return spellings;
 }
 
+// Leaves name a link with these contents, whatever stood there.
+void replace_by_link(const std::string &contents, const std::string &name)
+{
+	if ((unlink(name.c_str()) < 0 && errno != ENOENT) || symlink(contents.c_str(), name.c_str()) < 0)
+		throw std::system_error(errno, std::generic_category(), "cannot link " + name);
+}
+
 // The tool takes a name that differs from a numbered one only in case for
 // that name, as it cannot always tell whether the directory ignores case.
 // On one that does not, this links every other spelling of the numbered
@@ -284,17 +291,13 @@ std::vector<std::string> other_spellings(const std::string &name)
 // so that a refusal made on purpose shows as needed.
 void link_other_spellings(const std::vector<int> &sources, std::size_t made)
 {
-	for (std::size_t i = 0; i < sources.size(); ++i)
-		for (const char *extension : {"dat", "ans"}) {
-			if ((2 * i) + (*extension == 'a' ? 1 : 0) >= made)
-				return;
-			for (const std::string &spelling :
-			     other_spellings(test_name(static_cast<int>(i) + 1, extension)))
-				if ((unlink(spelling.c_str()) < 0 && errno != ENOENT) ||
-				    symlink(test_name(sources[i], extension).c_str(), spelling.c_str()) < 0)
-					throw std::system_error(errno, std::generic_category(),
-								"cannot link " + spelling);
-		}
+	for (std::size_t k = 0; k < made; ++k) {
+		const char *extension = k % 2 == 0 ? "dat" : "ans";
+		std::string contents = test_name(sources[k / 2], extension);
+		for (const std::string &spelling :
+		     other_spellings(test_name(static_cast<int>(k / 2) + 1, extension)))
+			replace_by_link(contents, spelling);
+	}
 }
 
 // A directory's description as a row writes it: bytes that are not
