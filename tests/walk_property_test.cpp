@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <random>
 #include <regex>
@@ -345,16 +344,16 @@ bool named_as_test_file(const std::string &name)
 }
 
 // The links of the working directory named as test files, but those of the
-// run's sources as the run spells them.
-std::vector<std::string> untaken_links(const std::vector<SourceFile> &files)
+// run's sources as the run spells them, each with where it leads.
+std::vector<SourceFile> untaken_links(const std::vector<SourceFile> &files, const Setting &setting)
 {
-	std::vector<std::string> links;
+	std::vector<SourceFile> links;
 	for (const auto &entry : fs::directory_iterator(".")) {
 		std::string name = entry.path().filename().string();
 		if (named_as_test_file(name) && entry.is_symlink() &&
 		    std::none_of(files.begin(), files.end(),
 				 [&name](const SourceFile &file) { return file.name == name; }))
-			links.push_back(name);
+			links.push_back({name, "", resolve(name, setting)});
 	}
 	return links;
 }
@@ -456,11 +455,8 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 			files.push_back({name, test_name(static_cast<int>(i) + 1, extension),
 					 resolve(name, setting)});
 		}
-	const std::vector<std::string> untaken = untaken_links(files);
-	std::transform(untaken.begin(), untaken.end(), std::back_inserter(files),
-		       [&setting](const std::string &name) {
-			       return SourceFile{name, "", resolve(name, setting)};
-		       });
+	const std::vector<SourceFile> untaken = untaken_links(files, setting);
+	files.insert(files.end(), untaken.begin(), untaken.end());
 	Tree before = read_tree(work);
 	Tree pool_before = read_tree(work.parent_path() / "pool");
 	fs::current_path(previous);
