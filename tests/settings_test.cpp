@@ -91,6 +91,13 @@ const Scenario scenarios[] = {
 		cannot_follow("301.ans", "Operation not permitted"),
 	 .fail_readlink = true,
 	 .case_insensitive = true},
+	// ... and each numbered name a look of its own, to see whether a
+	// directory there stops the run.
+	{.name = "RunThatStopsAtADirectoryOfUnknownType",
+	 .before = "301.dat->. 302.dat->001.dat/002.ans 302.ans 001.dat->d d/ d/002.ans->../302.ans 002.ans/",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat"),
+	 .case_insensitive = true},
 	{.name = "NoLossReportedWhereEachSpellingHasItsInode",
 	 .before = "301.dat->keep 301.ans->./KEEP keep 303.dat->keep",
 	 .changed = numbered("301"),
