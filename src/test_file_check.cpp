@@ -64,12 +64,12 @@ int source_file_number(const char *name, TestFile &file)
 	return number >= lowest_source && number <= highest_source ? number : 0;
 }
 
-// Where entry is a numbered name of the run at which a directory stands,
-// which the run cannot remove and so stops at, brings end back to it.  One
-// look where the listing gives no type.
-void note_numbered_directory(RunEnd &end, const Run &run, const struct dirent64 &entry)
+// Where entry, so named, is a numbered name of the run at which a directory
+// stands, which the run cannot remove and so stops at, brings end back to
+// it.  One look where the listing gives no type.
+void note_numbered_directory(RunEnd &end, const Run &run, const struct dirent64 &entry,
+			     const TestFileName &named)
 {
-	TestFileName named = read_test_file_name(entry.d_name);
 	struct stat found;
 	if (named.number < 1 || named.number > run.total_tests ||
 	    (entry.d_type == DT_UNKNOWN &&
@@ -103,10 +103,14 @@ void take_entry(Check &check, RunEnd &end, const Run &run, const struct dirent64
 				static_cast<unsigned char>((shown | shown_as_link) << shift_of(file));
 		return;
 	}
-	if (entry.d_type == DT_DIR || entry.d_type == DT_UNKNOWN)
-		note_numbered_directory(end, run, entry);
-	if ((link || entry.d_type == DT_UNKNOWN) && entry.d_name[0] != '0' &&
-	    read_test_file_name(entry.d_name).number > max_tests && (link || may_be_link(entry.d_name)))
+	bool unknown = entry.d_type == DT_UNKNOWN;
+	// The run's own numbered links, 001 to 100, are most of the rest.
+	if ((!link && !unknown && entry.d_type != DT_DIR) || (link && entry.d_name[0] == '0'))
+		return;
+	TestFileName named = read_test_file_name(entry.d_name);
+	if (!link)
+		note_numbered_directory(end, run, entry, named);
+	if (named.number > max_tests && (link || (unknown && may_be_link(entry.d_name))))
 		add_link(check, entry.d_name, false);
 }
 
