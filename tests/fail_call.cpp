@@ -30,11 +30,20 @@ namespace {
 int calls;
 int listings;
 
-// Creates the marker that shows that a failure was injected.
-void mark_injected()
+// A failed call: creates the marker that shows that a failure was
+// injected, sets errno to error and returns -1.
+int injected(int error)
 {
 	if (const char *marker = std::getenv("FAIL_CALL_MARKER"))
 		close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+	errno = error;
+	return -1;
+}
+
+// The error number that an environment variable holds.
+int error_number(const char *text)
+{
+	return static_cast<int>(std::strtol(text, nullptr, 10));
 }
 
 bool fail_this_call()
@@ -43,8 +52,7 @@ bool fail_this_call()
 	const char *error = std::getenv("FAIL_CALL_ERRNO");
 	if (++calls != (number != nullptr ? std::strtol(number, nullptr, 10) : 0))
 		return false;
-	mark_injected();
-	errno = error != nullptr ? static_cast<int>(std::strtol(error, nullptr, 10)) : EIO;
+	injected(error != nullptr ? error_number(error) : EIO);
 	return true;
 }
 
@@ -69,32 +77,23 @@ extern "C" int symlink(const char *contents, const char *path)
 extern "C" ssize_t getdents64(int fd, void *buffer, size_t length)
 {
 	const char *error = std::getenv("FAIL_CALL_LISTING");
-	if (error != nullptr && ++listings == 2) {
-		mark_injected();
-		errno = static_cast<int>(std::strtol(error, nullptr, 10));
-		return -1;
-	}
+	if (error != nullptr && ++listings == 2)
+		return injected(error_number(error));
 	return syscall(SYS_getdents64, fd, buffer, length);
 }
 
 extern "C" ssize_t readlinkat(int dir, const char *path, char *contents, size_t size)
 {
-	if (std::getenv("FAIL_CALL_READLINK") != nullptr) {
-		mark_injected();
-		errno = EPERM;
-		return -1;
-	}
+	if (std::getenv("FAIL_CALL_READLINK") != nullptr)
+		return injected(EPERM);
 	return syscall(SYS_readlinkat, dir, path, contents, size);
 }
 
 extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags)
 {
 	const char *error = std::getenv("FAIL_CALL_STAT_DOT");
-	if (error != nullptr && dir == AT_FDCWD && std::strcmp(path, ".") == 0) {
-		mark_injected();
-		errno = static_cast<int>(std::strtol(error, nullptr, 10));
-		return -1;
-	}
+	if (error != nullptr && dir == AT_FDCWD && std::strcmp(path, ".") == 0)
+		return injected(error_number(error));
 	return static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
 }
 
