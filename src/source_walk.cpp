@@ -28,12 +28,14 @@ enum class Walked : unsigned char {
 
 // What a walk takes as given: the run; whether a name that differs from a
 // numbered one only in case is taken for it, as where the directory ignores
-// case, or for a name of its own; and how many of the numbered names, in
-// the run's order, the run replaces before it stops, taken so.
+// case, or for a name of its own; how many of the numbered names, in the
+// run's order, the run replaces before it stops, taken so; and whether the
+// system follows the links it may guard (see guarded_link).
 struct Facts {
 	Run run;
 	bool other_case_is_same;
 	int replaced_names;
+	bool guarded_links_followed;
 };
 
 // Where a walk stands.  The facts come along, as every step asks whether a
@@ -45,6 +47,7 @@ struct Walk {
 	bool directory_wanted; // the name looked up was followed by '/', so must be a directory
 	int links;             // followed so far, the links the run makes among them
 	bool met_other_case;   // a name that differs from a numbered one only in case
+	bool met_guarded_link; // a link that the system may refuse to follow
 	int error;             // why the walk ended nowhere or cannot follow
 	char *rest;            // the names after the one looked up, in path
 	char path[PATH_MAX];
@@ -169,7 +172,8 @@ Walked follow(Walk &walk, const char *contents, std::size_t length)
 		return nowhere(walk, ELOOP);
 	if (length == sizeof walk.contents)
 		return cannot_follow(walk, ENAMETOOLONG); // perhaps cut short
-	if (*contents == '/') {
+	// An empty link, which FUSE may give, leads to the directory that holds it.
+	if (length > 0 && *contents == '/') {
 		Walked moved = move_to(walk, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
 		if (moved != Walked::on)
 			return moved;
@@ -186,6 +190,31 @@ Walked follow_proc_link(Walk &walk, const char *name, bool last)
 	if (last)
 		return Walked::at_name;
 	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// Where the system guards links (fs.protected_symlinks, Debian's default),
+// it does not follow one in a sticky directory that everyone may write,
+// owned by neither the one who follows it nor the directory's owner.  Only
+// after a name the run replaces can that end the walk elsewhere than now,
+// so only there is the link looked at.
+Walked guarded_link(Walk &walk, const char *name)
+{
+	constexpr mode_t sticky_for_everyone = S_ISVTX | S_IWOTH;
+	struct stat dir;
+	struct stat link;
+
+	if (*walk.through == '\0')
+		return Walked::on;
+	if (fstatat(walk.dir, "", &dir, AT_EMPTY_PATH) < 0)
+		return cannot_follow(walk, errno);
+	if ((dir.st_mode & sticky_for_everyone) != sticky_for_everyone)
+		return Walked::on;
+	if (fstatat(walk.dir, name, &link, AT_SYMLINK_NOFOLLOW) < 0)
+		return cannot_follow(walk, errno);
+	if (link.st_uid == geteuid() || link.st_uid == dir.st_uid)
+		return Walked::on;
+	walk.met_guarded_link = true;
+	return walk.facts.guarded_links_followed ? Walked::on : nowhere(walk, EACCES);
 }
 
 // Looks up name, the last of the path or not, and goes on from it as the
@@ -218,8 +247,11 @@ Walked look_up(Walk &walk, const char *name, bool last)
 			return follow_proc_link(walk, name, last);
 	}
 	ssize_t length = readlinkat(walk.dir, name, walk.contents, sizeof walk.contents);
-	if (length >= 0)
-		return follow(walk, walk.contents, static_cast<std::size_t>(length));
+	if (length >= 0) {
+		Walked guarded = guarded_link(walk, name);
+		return guarded != Walked::on ? guarded
+					     : follow(walk, walk.contents, static_cast<std::size_t>(length));
+	}
 	if (errno != EINVAL)
 		return lookup_failed(walk, errno);
 	if (last)
@@ -262,10 +294,12 @@ bool ends_as_before(Walked walked, int error, const struct stat &end, const Lead
 }
 
 // What a walk found: whether the name is safe, and whether it met a name
-// in another case, which makes it worth walking the other way too.
+// in another case or a link the system may guard, which makes it worth
+// walking the other way too.
 struct Verdict {
 	bool safe;
 	bool met_other_case;
+	bool met_guarded_link;
 };
 
 // Walks name as the facts say, and writes the line that says why it is not
@@ -281,6 +315,7 @@ Verdict walk_is_safe(const char *name, bool taken, const Facts &facts, const Lea
 	walk.directory_wanted = false;
 	walk.links = 0;
 	walk.met_other_case = false;
+	walk.met_guarded_link = false;
 	walk.error = 0;
 	walk.path[0] = '\0';
 	walk.rest = walk.path;
@@ -307,7 +342,20 @@ Verdict walk_is_safe(const char *name, bool taken, const Facts &facts, const Lea
 			0,
 			"test file %s, which the run does not take, leads through %s, which the run replaces",
 			name, walk.through);
-	return {safe, walk.met_other_case};
+	return {safe, walk.met_other_case, walk.met_guarded_link};
+}
+
+// Walks name as the facts say, following the links that the system may
+// guard, and, where it met one, again as the system that guards them: the
+// directory may be used on a machine set either way.
+Verdict walk_either_guard(const char *name, bool taken, Facts facts, const Leads &before)
+{
+	facts.guarded_links_followed = true;
+	Verdict followed = walk_is_safe(name, taken, facts, before);
+	if (!followed.safe || !followed.met_guarded_link)
+		return followed;
+	facts.guarded_links_followed = false;
+	return walk_is_safe(name, taken, facts, before);
 }
 
 } // namespace
@@ -342,8 +390,8 @@ bool link_is_safe(const char *name, bool taken, const Run &run, const RunEnd &en
 	// Whether the directory ignores case cannot always be told, so a walk
 	// that meets a name in another case, or in a run whose end depends on
 	// it, must be safe either way.
-	Verdict verdict = walk_is_safe(name, taken, {run, true, end.replaced_if_case_ignored}, before);
+	Verdict verdict = walk_either_guard(name, taken, {run, true, end.replaced_if_case_ignored, true}, before);
 	return verdict.safe &&
 	       ((!verdict.met_other_case && end.replaced_if_case_ignored == end.replaced_if_case_counts) ||
-		walk_is_safe(name, taken, {run, false, end.replaced_if_case_counts}, before).safe);
+		walk_either_guard(name, taken, {run, false, end.replaced_if_case_counts, true}, before).safe);
 }

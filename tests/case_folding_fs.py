@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: MIT
-# Usage: case_folding_fs.py BACKING MOUNTPOINT [unstable-inodes]
+# Usage: case_folding_fs.py BACKING MOUNTPOINT [unstable-inodes|shared-inodes]
 # Mounts BACKING at MOUNTPOINT as a directory that ignores the case of ASCII
 # letters in names, as casefold ext4 or tmpfs and SMB shares do: 002.DAT
-# finds 002.dat.  Everything else passes through.  With unstable-inodes,
-# each spelling of a name shows an inode number of its own, as FUSE file
-# systems that do not pass the backing's on, and some SMB mounts, do.
+# finds 002.dat.  Everything else passes through, but that a link whose
+# contents are (empty) shows as an empty link, which no other file system
+# gives, and which the kernel resolves to the directory that holds it.
+# With unstable-inodes, each spelling of a name shows an inode number of its
+# own, as FUSE file systems that do not pass the backing's on, and some SMB
+# mounts, do; with shared-inodes, every regular file shows one inode
+# number, as a view that joins two file systems under one device may.
 # Stays in the foreground until unmounted.
 import errno
 import os
@@ -14,9 +18,14 @@ import sys
 from fusepy import FUSE, FuseOSError, Operations
 
 
+EMPTY_LINK = "(empty)"
+SHARED_INODE = 2
+
+
 class CaseFolding(Operations):
-    def __init__(self, backing):
+    def __init__(self, backing, shared_inodes):
         self.backing = backing
+        self.shared_inodes = shared_inodes
 
     def real(self, path):
         """The backing path of path, each name matched regardless of case."""
@@ -41,13 +50,19 @@ class CaseFolding(Operations):
         st = os.lstat(path)
         keys = ("st_mode", "st_ino", "st_nlink", "st_uid", "st_gid", "st_size",
                 "st_atime", "st_mtime", "st_ctime")
-        return {key: getattr(st, key) for key in keys}
+        attributes = {key: getattr(st, key) for key in keys}
+        if self.shared_inodes and os.path.isfile(path) and not os.path.islink(path):
+            attributes["st_ino"] = SHARED_INODE
+        elif os.path.islink(path) and os.readlink(path) == EMPTY_LINK:
+            attributes["st_size"] = 0
+        return attributes
 
     def readdir(self, path, fh):
         return [".", ".."] + os.listdir(path)
 
     def readlink(self, path):
-        return os.readlink(path)
+        contents = os.readlink(path)
+        return "" if contents == EMPTY_LINK else contents
 
     def access(self, path, amode):
         if not os.access(path, amode, follow_symlinks=False):
@@ -110,6 +125,7 @@ class CaseFolding(Operations):
 
 
 if __name__ == "__main__":
-    FUSE(CaseFolding(os.path.abspath(sys.argv[1])), sys.argv[2], foreground=True,
+    FUSE(CaseFolding(os.path.abspath(sys.argv[1]), sys.argv[3:] == ["shared-inodes"]),
+         sys.argv[2], foreground=True,
          use_ino=sys.argv[3:] != ["unstable-inodes"],
          attr_timeout=0, entry_timeout=0, negative_timeout=0)

@@ -11,6 +11,9 @@
 // fail with EPERM, so that a run that should make none shows one; and
 // FAIL_CALL_STAT_DOT makes every fstatat of "." in the working directory
 // fail with that errno, as a file system whose root cannot be looked at.
+// FAIL_CALL_FOREIGN_LINK names links, wherever they lie, whose owner an
+// fstatat that does not follow them shows as another user than the tool's
+// and than the owner of the directory it made them in.
 // Every other call goes through unchanged, straight to the system, as
 // looking up the C library's own function would allocate memory, which the
 // tool must not.
@@ -94,7 +97,13 @@ extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags
 	const char *error = std::getenv("FAIL_CALL_STAT_DOT");
 	if (error != nullptr && dir == AT_FDCWD && std::strcmp(path, ".") == 0)
 		return injected(error_number(error));
-	return static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
+	auto result = static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
+	const char *foreign = std::getenv("FAIL_CALL_FOREIGN_LINK");
+	if (result == 0 && foreign != nullptr && (flags & AT_SYMLINK_NOFOLLOW) != 0 &&
+	    S_ISLNK(status->st_mode) && std::strcmp(path, foreign) == 0) {
+		status->st_uid = geteuid() + 1;
+	}
+	return result;
 }
 
 extern "C" ssize_t write(int fd, const void *data, size_t size)

@@ -579,6 +579,35 @@ const Scenario scenarios[] = {
 	 .before = "301.dat->. 302.dat->001.dat/y 302.ans 001.dat->d d/ d/y->../e e/ y->e/",
 	 .changed = numbered("301-302"),
 	 .out = summary(2, 2)},
+	// Where the system guards links, it does not follow one in a sticky
+	// directory that everyone may write whose owner is neither the one who
+	// follows it nor the directory's owner: the run must be safe either way.
+	{.name = "GuardedLinkOnTheWayThatTheRunMakes",
+	 .before = "301.dat->sd sd/:1777 sd/x->../F 302.dat->001.dat/x 302.ans 001.dat->dA dA/ dA/x->../F F",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat"),
+	 .foreign_link = "x"},
+	{.name = "GuardedLinkOnTheWayThatTheRunLeaves",
+	 .before = "301.dat->sd/x sd/:1777 sd/x->../F 301.ans F",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .foreign_link = "x"},
+	{.name = "LinkOfTheUserInAStickyDirectory",
+	 .before = "301.dat->sd sd/:1777 sd/x->../F 302.dat->001.dat/x 302.ans 001.dat->dA dA/ dA/x->../F F",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
+	// Run as root, the directory's links are root's, as its subdirectories.
+	{.name = "LinkOfTheStickyDirectorysOwner",
+	 .before = "301.dat->sd sd/:1777 sd/x->../F 302.dat->001.dat/x 302.ans 001.dat->dA dA/ dA/x->../F F",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .unprivileged = true},
+	{.name = "GuardedLinksInDirectoriesNotStickyOrNotWritableForEveryone",
+	 .before = "301.dat->sa 301.ans->sb sa/:1775 sb/:777 sa/x->../F sb/x->../F 302.dat->001.dat/x "
+		   "302.ans->001.ans/x 001.dat->dA 001.ans->dA dA/ dA/x->../F F",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .foreign_link = "x"},
 	// /proc/net is a link to self/net, and self one to the process's
 	// number: two links, which the system counts.
 	{.name = "AnswerThatNeeds39LinksByWayOfProcNet",

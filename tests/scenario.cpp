@@ -126,7 +126,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		libraries.emplace_back(NO_ALLOCATION_LIBRARY);
 #endif
 	if (scenario.fail_call > 0 || scenario.fail_listing != 0 || scenario.fail_readlink ||
-	    scenario.fail_stat_dot != 0 || stdout_fault(scenario.stdout_to) != nullptr)
+	    scenario.fail_stat_dot != 0 || !scenario.foreign_link.empty() ||
+	    stdout_fault(scenario.stdout_to) != nullptr)
 		libraries.emplace_back(FAIL_CALL_LIBRARY);
 	std::string list;
 	for (const fs::path &library : libraries) {
@@ -173,6 +174,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 			setenv("FAIL_CALL_READLINK", "1", 1);
 		if (scenario.fail_stat_dot != 0)
 			setenv("FAIL_CALL_STAT_DOT", std::to_string(scenario.fail_stat_dot).c_str(), 1);
+		if (!scenario.foreign_link.empty())
+			setenv("FAIL_CALL_FOREIGN_LINK", scenario.foreign_link.c_str(), 1);
 		if (scenario.fail_listing != 0)
 			setenv("FAIL_CALL_LISTING", std::to_string(scenario.fail_listing).c_str(), 1);
 		if (const char *fault = stdout_fault(scenario.stdout_to))

@@ -48,6 +48,7 @@ struct Scenario {
 	int fail_listing = 0;         // the second getdents64 call fails with this error
 	bool fail_readlink = false;   // every readlinkat call fails with EPERM
 	int fail_stat_dot = 0;        // every fstatat of "." fails with this error
+	std::string foreign_link{};   // links of this name show an owner other than the run's
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 	// $VIEWER is the pid of a process whose working directory is the
@@ -57,6 +58,7 @@ struct Scenario {
 	bool own_file_systems = false; // the directory and pool are each the root of a tmpfs
 	bool case_insensitive = false; // the directory ignores the case of letters, as SMB shares do
 	bool unstable_inodes = false;  // ... and gives each spelling of a name its own inode number
+	bool shared_inodes = false;    // ... or gives every regular file one inode number
 };
 
 // Names the case in test reports and in the names of parameterized tests.

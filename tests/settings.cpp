@@ -103,7 +103,7 @@ pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &w
 	return -1;
 }
 
-pid_t mount_case_folding(const fs::path &backing, const fs::path &work, bool unstable_inodes,
+pid_t mount_case_folding(const fs::path &backing, const fs::path &work, const char *inodes,
 			 std::string &why)
 {
 	fs::path log = backing.parent_path() / "case_folding.log";
@@ -113,7 +113,7 @@ pid_t mount_case_folding(const fs::path &backing, const fs::path &work, bool uns
 		if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
 			setup_failed("cannot open the log of the case-folding file system");
 		execl("/usr/bin/python3", "python3", SOURCE_DIR "/tests/case_folding_fs.py", backing.c_str(),
-		      work.c_str(), unstable_inodes ? "unstable-inodes" : nullptr, nullptr);
+		      work.c_str(), inodes, nullptr);
 		setup_failed("cannot run /usr/bin/python3");
 	}
 	struct stat parent = {};
@@ -173,7 +173,10 @@ bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs
 		std::string why;
 		fs::path backing = work.parent_path() / "work.backing";
 		fs::create_directory(backing);
-		server = mount_case_folding(backing, work, scenario.unstable_inodes, why);
+		const char *inodes = scenario.unstable_inodes ? "unstable-inodes"
+				     : scenario.shared_inodes ? "shared-inodes"
+							      : nullptr;
+		server = mount_case_folding(backing, work, inodes, why);
 		if (server < 0) {
 			skip(scenario.name + ": " + why);
 			return false;

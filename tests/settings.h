@@ -25,11 +25,12 @@ void move_back(const std::filesystem::path &scratch, const std::filesystem::path
 pid_t start_viewer(const std::filesystem::path &scratch, const std::filesystem::path &work, std::string &why);
 
 // Mounts backing at work as a directory that ignores case, by the FUSE
-// file system of the tests, where each spelling of a name has an inode
-// number of its own if unstable_inodes.  Returns the process that serves
+// file system of the tests, whose inode numbers are the backing's, or as
+// inodes says: "unstable-inodes", one for each spelling of a name, or
+// "shared-inodes", one for every regular file.  Returns the process that serves
 // it, or -1, with the reason in why, where this machine cannot.
 pid_t mount_case_folding(const std::filesystem::path &backing, const std::filesystem::path &work,
-			 bool unstable_inodes, std::string &why);
+			 const char *inodes, std::string &why);
 void unmount_case_folding(pid_t server, const std::filesystem::path &work);
 
 // Records that the case is skipped, and why.

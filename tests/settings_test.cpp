@@ -98,6 +98,21 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = leads_through("302.dat", "001.dat"),
 	 .case_insensitive = true},
+	// An empty link leads to the directory that holds it.
+	{.name = "SourceLinkThroughAnEmptyLink",
+	 .before = "001 sub/ sub/e->(empty) 301.dat->$DIR/sub/e/../001.dat 301.ans",
+	 .changed = "sub/e->",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat"),
+	 .case_insensitive = true},
+	// Where two files show one inode number, the rest of what a stat gives
+	// tells them apart.
+	{.name = "SourceLinkThatWouldLeadToAnotherFileOfTheSameInodeNumber",
+	 .before = "301 302.dat->001.dat 302.ans 001.dat->keep_long keep_long",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat"),
+	 .case_insensitive = true,
+	 .shared_inodes = true},
 	{.name = "NoLossReportedWhereEachSpellingHasItsInode",
 	 .before = "301.dat->keep 301.ans->./KEEP keep 303.dat->keep",
 	 .changed = numbered("301"),

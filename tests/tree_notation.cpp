@@ -18,7 +18,7 @@ const std::string name = R"([^\s:=]*[^\s/:=0-9-][^\s:=]*)";
 const std::regex tests_token(R"((\d+)(?:-(\d+))?)");
 const std::regex file_token("(" + name + ")(?::([0-7]+))?");
 const std::regex directory_token(R"(([^\s/:=]+)/(?::([0-7]+))?)");
-const std::regex link_token(R"(([^\s]+?)->(.+))");
+const std::regex link_token(R"(([^\s]+?)->(.*))");
 const std::regex hard_link_token("(" + name + ")=(" + name + ")");
 
 // The source numbers of a test token ("301" or "301-305"); none if it is not one.

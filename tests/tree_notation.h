@@ -32,7 +32,7 @@ using Tree = std::map<std::string, Entry>;
 //              not all digits)            sub/x      a regular file in sub/
 //   001.dat/   a directory holding a file x->001.dat a symbolic link to 001.dat
 //                                        sub/x->y   one in sub/
-//   sub/:311   an empty directory of mode 311
+//   sub/:311   an empty directory of mode 311    e->  an empty link, as FUSE may show one
 //   301.dat=001.dat  a hard link to the regular file 001.dat
 // A file's contents are its own name, so every source file is told apart.
 // Any other token is a mistake in the test and throws std::invalid_argument.

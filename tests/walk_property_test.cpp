@@ -561,7 +561,7 @@ TEST(RandomDirectories, ThatIgnoreCase)
 	fs::create_directory(scratch.path / "pool");
 	for (bool unstable_inodes : {false, true}) {
 		std::string why;
-		pid_t server = mount_case_folding(backing, work, unstable_inodes, why);
+		pid_t server = mount_case_folding(backing, work, unstable_inodes ? "unstable-inodes" : nullptr, why);
 		if (server < 0) {
 			skip("RandomDirectories.ThatIgnoreCase: " + why);
 			return;
