@@ -592,10 +592,11 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301"),
 	 .out = summary(1, 1),
 	 .foreign_link = "x"},
-	{.name = "LinkOfTheUserInAStickyDirectory",
+	{.name = "LinkOfTheUserInAnotherUsersStickyDirectory",
 	 .before = "301.dat->sd sd/:1777 sd/x->../F 302.dat->001.dat/x 302.ans 001.dat->dA dA/ dA/x->../F F",
 	 .changed = numbered("301-302"),
-	 .out = summary(2, 2)},
+	 .out = summary(2, 2),
+	 .given_away = "sd"},
 	// Run as root, the directory's links are root's, as its subdirectories.
 	{.name = "LinkOfTheStickyDirectorysOwner",
 	 .before = "301.dat->sd sd/:1777 sd/x->../F 302.dat->001.dat/x 302.ans 001.dat->dA dA/ dA/x->../F F",

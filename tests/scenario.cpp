@@ -391,6 +391,9 @@ bool expect_run(const Scenario &scenario)
 	make_tree(pool, pool_before);
 	if (scenario.unprivileged)
 		hand_to_unprivileged(work);
+	std::istringstream given_away(scenario.given_away);
+	for (std::string name; given_away >> name;)
+		hand_to_unprivileged(work / name);
 	if (scenario.read_only)
 		fs::permissions(work, static_cast<fs::perms>(0555));
 	if (scenario.unlistable)

@@ -49,6 +49,7 @@ struct Scenario {
 	bool fail_readlink = false;   // every readlinkat call fails with EPERM
 	int fail_stat_dot = 0;        // every fstatat of "." fails with this error
 	std::string foreign_link{};   // links of this name show an owner other than the run's
+	std::string given_away{};     // entries given to uid 65534 where the suite runs as root
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 	// $VIEWER is the pid of a process whose working directory is the
