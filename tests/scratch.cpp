@@ -83,7 +83,7 @@ ScratchDir::~ScratchDir()
 
 void hand_to_unprivileged(const fs::path &path)
 {
-	if (geteuid() == 0 && chown(path.c_str(), unprivileged_id, unprivileged_id) < 0)
+	if (geteuid() == 0 && lchown(path.c_str(), unprivileged_id, unprivileged_id) < 0)
 		throw fs::filesystem_error("cannot give to uid 65534", path,
 					   std::error_code(errno, std::generic_category()));
 }

@@ -17,7 +17,7 @@ struct ScratchDir {
 
 // Permission cases run as an ordinary user, for whom permissions are
 // checked: uid/gid 65534 when the suite runs as root, else the invoking user.
-// Gives path to that user.
+// Gives path, a link itself where it is one, to that user.
 void hand_to_unprivileged(const std::filesystem::path &path);
 
 // In a child of the test: makes it that user.

@@ -96,7 +96,9 @@ std::string link_contents(Choices &choose, int numbered_names)
 					       "305.ans",      "1010.dat",
 					       "keep0/",       "sub/",
 					       "001.dat/",     "here/",
-					       "l1/",          "002.ans/."});
+					       "l1/",          "002.ans/.",
+					       "st/g1",        "st/g2/",
+					       "st/g1/002.ans", "st/../001.dat"});
 	case 5:
 		return way_here(choose) + "l" + std::to_string(1 + choose.below(3));
 	case 6:
@@ -168,6 +170,13 @@ std::string random_tree(unsigned seed)
 	tree << "sub/ sub/001.ANS sub/002.dat here->. \xc3\xa9/ .\x01/ keep0 ";
 	for (int n = 1; n <= 3; ++n)
 		tree << "l" << n << "->" << link_contents(choose, total + 2) << " ";
+	// A sticky directory that everyone may write, whose links run_cases
+	// gives to another user (see guarded_links).
+	if (choose.one_in(4)) {
+		tree << "st/:1777 ";
+		for (int n = 1; n <= 2; ++n)
+			tree << "st/g" << n << "->../" << link_contents(choose, total + 2) << " ";
+	}
 	return tree.str();
 }
 
@@ -176,6 +185,10 @@ struct Setting {
 	bool ignores_case;
 	bool stable_inodes; // whether a file shows one inode number, however it is reached
 	const char *name;
+	// Whether links stand that the system refuses to follow where it guards
+	// them (fs.protected_symlinks), which can be tried here only as this
+	// machine is set.
+	bool guarded_links = false;
 };
 
 // Where a name leads: the file's device, inode and contents, or the error.
@@ -426,6 +439,11 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 	}
 	if (!setting.ignores_case)
 		link_other_spellings(sources, made);
+	// The tool must be safe on a machine set either way, as this one is
+	// and as the other: its refusals of a case that has links the system
+	// may guard are not held to be needed here.
+	if (setting.guarded_links)
+		return wrong.str();
 	// Where the directory ignores case, the tool still takes a name in
 	// another case as a name of its own too, which cannot be done here by
 	// hand: its refusals are held to be needed on case-sensitive ones.
@@ -515,6 +533,21 @@ unsigned from_environment(const char *name, unsigned otherwise)
 	return value != nullptr && *value != '\0' ? static_cast<unsigned>(std::stoul(value)) : otherwise;
 }
 
+// Where the tests run as root, gives the links of the sticky directory st,
+// if the case has one, to uid 65534, whose links the system guards from
+// root there.  Returns whether it did.
+bool give_away_sticky_links(const fs::path &work)
+{
+	bool given = false;
+	if (geteuid() != 0 || !fs::exists(work / "st"))
+		return false;
+	for (const auto &entry : fs::directory_iterator(work / "st")) {
+		hand_to_unprivileged(entry.path());
+		given = true;
+	}
+	return given;
+}
+
 // Runs cases from seed first on, in work, mounted as the caller made it.
 void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, unsigned cases,
 	       const Setting &setting)
@@ -527,14 +560,17 @@ void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, un
 		std::string tree = random_tree(seed);
 		make_tree(work, describe(in_directory(tree, work, 0)));
 		make_tree(pool, describe("900.dat 001.ans back->../work/002.dat"));
+		Setting this_case = setting;
+		this_case.guarded_links = give_away_sticky_links(work);
 		fs::path run = scratch / "run";
 		fs::create_directory(run);
-		std::string wrong = judge(run, work, setting);
+		std::string wrong = judge(run, work, this_case);
 		fs::remove_all(run);
 		if (!wrong.empty()) {
 			++failures;
-			ADD_FAILURE() << "seed " << seed << ", " << setting.name << ": .before = \""
-				      << as_row(tree) << "\"\n"
+			ADD_FAILURE() << "seed " << seed << ", " << setting.name
+				      << (this_case.guarded_links ? ", the links in st/ uid 65534's" : "")
+				      << ": .before = \"" << as_row(tree) << "\"\n"
 				      << wrong;
 		}
 	}
