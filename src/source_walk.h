@@ -48,9 +48,10 @@ bool may_be_link(const char *name);
 // the run has replaced, of the files of tests 1 to total_tests in the
 // working directory, those that end says by its links; for a file of a
 // test the run takes, also whether its numbered link will be followed to
-// the end.  Otherwise writes the line that says why: the first name it
-// leads through that the run replaces, or the error that kept the walk
-// from the end.
+// the end; either way where the directory may ignore case or not, and the
+// system follow a link that it may guard or not.  Otherwise writes the line
+// that says why: the first name it leads through that the run replaces, or
+// the error that kept the walk from the end.
 bool link_is_safe(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before);
 
 #endif
