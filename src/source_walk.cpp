@@ -44,6 +44,8 @@ struct Walk {
 	Facts facts;
 	int dir;               // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
 	bool on_proc;          // whether dir is on /proc, whose links lead where the system takes them
+	bool dir_looked_at;    // whether dir_status holds dir's
+	struct stat dir_status;
 	bool directory_wanted; // the name looked up was followed by '/', so must be a directory
 	int links;             // followed so far, the links the run makes among them
 	bool met_other_case;   // a name that differs from a numbered one only in case
@@ -74,20 +76,30 @@ Walked lookup_failed(Walk &walk, int error)
 	return error == ENOENT || error == ENOTDIR ? nowhere(walk, error) : cannot_follow(walk, error);
 }
 
+// Fills the walk's dir_status, once in each directory.  Returns 0, or the
+// error of the failed look.
+int look_at_directory(Walk &walk)
+{
+	if (!walk.dir_looked_at && fstatat(walk.dir, "", &walk.dir_status, AT_EMPTY_PATH) < 0)
+		return errno;
+	walk.dir_looked_at = true;
+	return 0;
+}
+
 // Sets here to whether the walk's directory is the working directory,
 // however it was reached.  Returns 0, or the error of the failed look.
-int in_working_directory(const Walk &walk, bool &here)
+int in_working_directory(Walk &walk, bool &here)
 {
 	struct stat cwd;
-	struct stat dir;
 
 	here = true;
 	if (walk.dir == AT_FDCWD)
 		return 0;
-	if (fstatat(AT_FDCWD, ".", &cwd, 0) < 0 || fstatat(walk.dir, "", &dir, AT_EMPTY_PATH) < 0)
+	if (fstatat(AT_FDCWD, ".", &cwd, 0) < 0)
 		return errno;
-	here = cwd.st_dev == dir.st_dev && cwd.st_ino == dir.st_ino;
-	return 0;
+	int error = look_at_directory(walk);
+	here = error == 0 && cwd.st_dev == walk.dir_status.st_dev && cwd.st_ino == walk.dir_status.st_ino;
+	return error;
 }
 
 // Sets replaced to what the run links name to, when name in the walk's
@@ -120,6 +132,7 @@ Walked move_to(Walk &walk, int next)
 	if (walk.dir != AT_FDCWD)
 		close(walk.dir);
 	walk.dir = next;
+	walk.dir_looked_at = false;
 	if (fstatfs(next, &system) < 0)
 		return cannot_follow(walk, errno);
 	walk.on_proc = system.f_type == PROC_SUPER_MAGIC;
@@ -200,18 +213,18 @@ Walked follow_proc_link(Walk &walk, const char *name, bool last)
 Walked guarded_link(Walk &walk, const char *name)
 {
 	constexpr mode_t sticky_for_everyone = S_ISVTX | S_IWOTH;
-	struct stat dir;
 	struct stat link;
 
 	if (*walk.through == '\0')
 		return Walked::on;
-	if (fstatat(walk.dir, "", &dir, AT_EMPTY_PATH) < 0)
-		return cannot_follow(walk, errno);
-	if ((dir.st_mode & sticky_for_everyone) != sticky_for_everyone)
+	int error = look_at_directory(walk);
+	if (error != 0)
+		return cannot_follow(walk, error);
+	if ((walk.dir_status.st_mode & sticky_for_everyone) != sticky_for_everyone)
 		return Walked::on;
 	if (fstatat(walk.dir, name, &link, AT_SYMLINK_NOFOLLOW) < 0)
 		return cannot_follow(walk, errno);
-	if (link.st_uid == geteuid() || link.st_uid == dir.st_uid)
+	if (link.st_uid == geteuid() || link.st_uid == walk.dir_status.st_uid)
 		return Walked::on;
 	walk.met_guarded_link = true;
 	return walk.facts.guarded_links_followed ? Walked::on : nowhere(walk, EACCES);
@@ -238,12 +251,12 @@ Walked look_up(Walk &walk, const char *name, bool last)
 	// fd/N) lead where the system takes them.
 	constexpr ino_t proc_root_inode = 1;
 	struct stat entry;
-	struct stat dir;
 	if (walk.on_proc && fstatat(walk.dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
 	    S_ISLNK(entry.st_mode)) {
-		if (fstatat(walk.dir, "", &dir, AT_EMPTY_PATH) < 0)
-			return cannot_follow(walk, errno);
-		if (dir.st_ino != proc_root_inode)
+		error = look_at_directory(walk);
+		if (error != 0)
+			return cannot_follow(walk, error);
+		if (walk.dir_status.st_ino != proc_root_inode)
 			return follow_proc_link(walk, name, last);
 	}
 	ssize_t length = readlinkat(walk.dir, name, walk.contents, sizeof walk.contents);
@@ -312,6 +325,7 @@ Verdict walk_is_safe(const char *name, bool taken, const Facts &facts, const Lea
 	walk.facts = facts;
 	walk.dir = AT_FDCWD;
 	walk.on_proc = false;
+	walk.dir_looked_at = false;
 	walk.directory_wanted = false;
 	walk.links = 0;
 	walk.met_other_case = false;
