@@ -629,6 +629,24 @@ const Scenario scenarios[] = {
 	 .before = "301.dat x " + chain("301.ans", 38, "/proc/self/cwd/x"),
 	 .status = 1,
 	 .err = cannot_follow("301.ans", "Too many levels of symbolic links")},
+	// ... and self's 41st link, cwd, is one too many for a way through a
+	// numbered name, as it is now.
+	{.name = "AnswerThatNeeds41LinksThroughANumberedNameByWayOfProcSelfCwd",
+	 .before = "301.dat 302.dat 302.ans->001.ans 001.ans->301.ans " +
+		   chain("301.ans", 37, "/proc/self/cwd"),
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
+	{.name = "SourceLinkThroughALinkToTheRoot",
+	 .before = "001 rt->/ 301.dat->rt$DIR/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	// Where a way through a numbered name ends at a link the user may not
+	// follow, where it leads for others cannot be told.
+	{.name = "AnswerLinkThroughANumberedNameToAProcessTheUserMayNotFollow",
+	 .before = "301.dat 301.ans->/proc/1/cwd 302.dat 302.ans->001.ans 001.ans->/proc/1/cwd",
+	 .status = 1,
+	 .err = cannot_follow("302.ans", "Permission denied"),
+	 .unprivileged = true},
 	// Input files are all probed before anything changes, so a source link
 	// to a numbered name that does not exist yet ends its group.
 	{.name = "InputLinkToNumberedNameNotThereYetEndsGroupAndWouldReadTheFirstTest",
