@@ -42,16 +42,16 @@ struct Facts {
 // name is one the run replaces.
 struct Walk {
 	Facts facts;
-	int dir;               // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
-	bool on_proc;          // whether dir is on /proc, whose links lead where the system takes them
-	bool dir_looked_at;    // whether dir_status holds dir's
-	struct stat dir_status;
-	bool directory_wanted; // the name looked up was followed by '/', so must be a directory
-	int links;             // followed so far, the links the run makes among them
-	bool met_other_case;   // a name that differs from a numbered one only in case
-	bool met_guarded_link; // a link that the system may refuse to follow
-	int error;             // why the walk ended nowhere or cannot follow
-	char *rest;            // the names after the one looked up, in path
+	int dir;                // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
+	bool on_proc;           // whether dir is on /proc, whose links lead where the system takes them
+	bool dir_looked_at;     // whether dir_status holds dir's
+	struct stat dir_status; // of dir, once looked at
+	bool directory_wanted;  // the name looked up was followed by '/', so must be a directory
+	int links;              // followed so far, the links the run makes among them
+	bool met_other_case;    // a name that differs from a numbered one only in case
+	bool met_guarded_link;  // a link that the system may refuse to follow
+	int error;              // why the walk ended nowhere or cannot follow
+	char *rest;             // the names after the one looked up, in path
 	char path[PATH_MAX];
 	char contents[PATH_MAX]; // of the link being followed
 	char through[name_size]; // the first name looked up that the run replaces, or ""
@@ -404,7 +404,8 @@ bool link_is_safe(const char *name, bool taken, const Run &run, const RunEnd &en
 	// Whether the directory ignores case cannot always be told, so a walk
 	// that meets a name in another case, or in a run whose end depends on
 	// it, must be safe either way.
-	Verdict verdict = walk_either_guard(name, taken, {run, true, end.replaced_if_case_ignored, true}, before);
+	Verdict verdict =
+		walk_either_guard(name, taken, {run, true, end.replaced_if_case_ignored, true}, before);
 	return verdict.safe &&
 	       ((!verdict.met_other_case && end.replaced_if_case_ignored == end.replaced_if_case_counts) ||
 		walk_either_guard(name, taken, {run, false, end.replaced_if_case_counts, true}, before).safe);

@@ -103,8 +103,7 @@ pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &w
 	return -1;
 }
 
-pid_t mount_case_folding(const fs::path &backing, const fs::path &work, const char *inodes,
-			 std::string &why)
+pid_t mount_case_folding(const fs::path &backing, const fs::path &work, const char *inodes, std::string &why)
 {
 	fs::path log = backing.parent_path() / "case_folding.log";
 	pid_t pid = fork();

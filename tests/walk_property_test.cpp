@@ -85,19 +85,19 @@ std::string link_contents(Choices &choose, int numbered_names)
 		return way_here(choose) +
 		       test_name(choose.of<int>({301, 302, 101, 102, 201, 303}), extension);
 	case 4:
-		return choose.of<std::string>({"001.old",      "1.ans",
-					       "0001.dat",     "x.an",
-					       "000.dat",      "sub/001.ANS",
-					       "sub/002.dat",  "301.dat/001.ans",
-					       "001.dat/x",    "../pool/900.dat",
-					       "../pool/back", "../pool/001.ans",
-					       "missing",      ".",
-					       "0302.dat",     "099.dat",
-					       "305.ans",      "1010.dat",
-					       "keep0/",       "sub/",
-					       "001.dat/",     "here/",
-					       "l1/",          "002.ans/.",
-					       "st/g1",        "st/g2/",
+		return choose.of<std::string>({"001.old",       "1.ans",
+					       "0001.dat",      "x.an",
+					       "000.dat",       "sub/001.ANS",
+					       "sub/002.dat",   "301.dat/001.ans",
+					       "001.dat/x",     "../pool/900.dat",
+					       "../pool/back",  "../pool/001.ans",
+					       "missing",       ".",
+					       "0302.dat",      "099.dat",
+					       "305.ans",       "1010.dat",
+					       "keep0/",        "sub/",
+					       "001.dat/",      "here/",
+					       "l1/",           "002.ans/.",
+					       "st/g1",         "st/g2/",
 					       "st/g1/002.ans", "st/../001.dat"});
 	case 5:
 		return way_here(choose) + "l" + std::to_string(1 + choose.below(3));
@@ -597,7 +597,8 @@ TEST(RandomDirectories, ThatIgnoreCase)
 	fs::create_directory(scratch.path / "pool");
 	for (bool unstable_inodes : {false, true}) {
 		std::string why;
-		pid_t server = mount_case_folding(backing, work, unstable_inodes ? "unstable-inodes" : nullptr, why);
+		pid_t server =
+			mount_case_folding(backing, work, unstable_inodes ? "unstable-inodes" : nullptr, why);
 		if (server < 0) {
 			skip("RandomDirectories.ThatIgnoreCase: " + why);
 			return;
