@@ -111,8 +111,10 @@ pid_t mount_case_folding(const fs::path &backing, const fs::path &work, const ch
 		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 		if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
 			setup_failed("cannot open the log of the case-folding file system");
-		execl("/usr/bin/python3", "python3", SOURCE_DIR "/tests/case_folding_fs.py", backing.c_str(),
-		      work.c_str(), inodes, nullptr);
+		// Named in full: Python finds its library by the name it is run
+		// as, in PATH, where another python3, as a virtualenv's, may come first.
+		execl("/usr/bin/python3", "/usr/bin/python3", SOURCE_DIR "/tests/case_folding_fs.py",
+		      backing.c_str(), work.c_str(), inodes, nullptr);
 		setup_failed("cannot run /usr/bin/python3");
 	}
 	struct stat parent = {};
