@@ -162,7 +162,7 @@ char *next_name(char *&rest, bool &directory_wanted)
 Walked splice(Walk &walk, const char *contents, std::size_t length)
 {
 	std::size_t rest_length = std::strlen(walk.rest);
-	bool slash = rest_length > 0 || walk.directory_wanted;
+	bool slash = walk.directory_wanted; // as a '/' comes before any rest
 
 	if (length + (slash ? 1 + rest_length : 0) >= sizeof walk.path)
 		return cannot_follow(walk, ENAMETOOLONG);
@@ -359,12 +359,11 @@ Verdict walk_is_safe(const char *name, bool taken, const Facts &facts, const Lea
 	return {safe, walk.met_other_case, walk.met_guarded_link};
 }
 
-// Walks name as the facts say, following the links that the system may
+// Walks name as the facts say, which follow the links that the system may
 // guard, and, where it met one, again as the system that guards them: the
 // directory may be used on a machine set either way.
 Verdict walk_either_guard(const char *name, bool taken, Facts facts, const Leads &before)
 {
-	facts.guarded_links_followed = true;
 	Verdict followed = walk_is_safe(name, taken, facts, before);
 	if (!followed.safe || !followed.met_guarded_link)
 		return followed;
