@@ -9,8 +9,9 @@
 // FAIL_CALL_LISTING makes the second getdents64 call fail with that errno,
 // as a listing may fail half way; FAIL_CALL_READLINK makes every readlinkat
 // fail with EPERM, so that a run that should make none shows one; and
-// FAIL_CALL_STAT_DOT makes every fstatat of "." in the working directory
-// fail with that errno, as a file system whose root cannot be looked at.
+// FAIL_CALL_STAT_DOT makes every fstatat of the working directory, as "."
+// or by its descriptor, fail with that errno, as a file system whose root
+// cannot be looked at.
 // FAIL_CALL_FOREIGN_LINK names links, wherever they lie, whose owner an
 // fstatat that does not follow them shows as another user than the tool's
 // and than the owner of the directory it made them in.
@@ -95,7 +96,8 @@ extern "C" ssize_t readlinkat(int dir, const char *path, char *contents, size_t 
 extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags)
 {
 	const char *error = std::getenv("FAIL_CALL_STAT_DOT");
-	if (error != nullptr && dir == AT_FDCWD && std::strcmp(path, ".") == 0)
+	if (error != nullptr && dir == AT_FDCWD &&
+	    (std::strcmp(path, ".") == 0 || (*path == '\0' && (flags & AT_EMPTY_PATH) != 0)))
 		return injected(error_number(error));
 	auto result = static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
 	const char *foreign = std::getenv("FAIL_CALL_FOREIGN_LINK");

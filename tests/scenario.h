@@ -47,7 +47,7 @@ struct Scenario {
 	int fail_errno = 0;           // ... with this error, and does nothing
 	int fail_listing = 0;         // the second getdents64 call fails with this error
 	bool fail_readlink = false;   // every readlinkat call fails with EPERM
-	int fail_stat_dot = 0;        // every fstatat of "." fails with this error
+	int fail_stat_dot = 0;        // every fstatat of the working directory fails with this error
 	std::string foreign_link{};   // links of this name show an owner other than the run's
 	std::string given_away{};     // entries given to uid 65534 where the suite runs as root
 	bool stdin_closed = false;
