@@ -157,6 +157,20 @@ void skip(const std::string &why)
 	GTEST_SKIP() << why;
 }
 
+namespace {
+
+// How the case-folding server is to show the scenario's inode numbers.
+const char *inode_numbers(const Scenario &scenario)
+{
+	if (scenario.unstable_inodes)
+		return "unstable-inodes";
+	if (scenario.shared_inodes)
+		return "shared-inodes";
+	return nullptr;
+}
+
+} // namespace
+
 bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t &server)
 {
 	if (scenario.own_file_systems) {
@@ -174,10 +188,7 @@ bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs
 		std::string why;
 		fs::path backing = work.parent_path() / "work.backing";
 		fs::create_directory(backing);
-		const char *inodes = scenario.unstable_inodes ? "unstable-inodes"
-				     : scenario.shared_inodes ? "shared-inodes"
-							      : nullptr;
-		server = mount_case_folding(backing, work, inodes, why);
+		server = mount_case_folding(backing, work, inode_numbers(scenario), why);
 		if (server < 0) {
 			skip(scenario.name + ": " + why);
 			return false;
