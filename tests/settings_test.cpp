@@ -38,6 +38,13 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = leads_through("301.dat", "001.dat"),
 	 .own_file_systems = true},
+	// A tmpfs directory's size grows with its entries, which the run adds to:
+	// the look after the run does not count it.
+	{.name = "AnswerLinkToItsDirectoryOnItsOwnFileSystem",
+	 .before = "301.dat 301.ans->.",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .own_file_systems = true},
 	// Where the directory ignores case, 002.DAT is 002.dat, whatever the
 	// inode numbers it gives each spelling.
 	{.name = "SourceLinkToNumberedNameInOtherCase",
