@@ -566,6 +566,12 @@ const Scenario scenarios[] = {
 	 .before = "301.dat->. 302.dat->001.dat/002.ans 302.ans 001.dat->d d/ d/002.ans->../302.ans 002.ans/",
 	 .status = 1,
 	 .err = leads_through("302.dat", "001.dat")},
+	// A directory at a numbered name in another case stops the run only
+	// where the directory ignores case: the source must be safe either way.
+	{.name = "RunThatStopsOnlyWhereCaseIsIgnored",
+	 .before = "301 302.dat->002.ans 302.ans 002.ans 001.ANS/",
+	 .status = 1,
+	 .err = leads_through("302.dat", "002.ans")},
 	{.name = "DirectoryAtTheUnnumberedZero",
 	 .before = "000.dat/ 000.ans/ 001 301.dat->001.dat 301.ans",
 	 .status = 1,
