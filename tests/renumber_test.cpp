@@ -572,6 +572,12 @@ const Scenario scenarios[] = {
 	 .before = "301 302.dat->002.ans 302.ans 002.ans 001.ANS/",
 	 .status = 1,
 	 .err = leads_through("302.dat", "002.ans")},
+	// 100.ans, the one numbered name of three digits from 1 on, is no
+	// directory that stops the run, nor a test file the run does not take.
+	{.name = "SourceLinkThroughTheHundredthNumberedName",
+	 .before = "301-399 400.ans 400.dat->100.ans 100.ans->keep keep",
+	 .status = 1,
+	 .err = leads_through("400.dat", "100.ans")},
 	{.name = "DirectoryAtTheUnnumberedZero",
 	 .before = "000.dat/ 000.ans/ 001 301.dat->001.dat 301.ans",
 	 .status = 1,
