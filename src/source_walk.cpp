@@ -368,7 +368,10 @@ Verdict walk_either_guard(const char *name, bool taken, Facts facts, const Leads
 	if (!followed.safe || !followed.met_guarded_link)
 		return followed;
 	facts.guarded_links_followed = false;
-	return walk_is_safe(name, taken, facts, before);
+	Verdict refused = walk_is_safe(name, taken, facts, before);
+	// The names in another case are those of the longer walk.
+	refused.met_other_case = followed.met_other_case;
+	return refused;
 }
 
 } // namespace
