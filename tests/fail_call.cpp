@@ -102,9 +102,8 @@ extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags
 	auto result = static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
 	const char *foreign = std::getenv("FAIL_CALL_FOREIGN_LINK");
 	if (result == 0 && foreign != nullptr && (flags & AT_SYMLINK_NOFOLLOW) != 0 &&
-	    S_ISLNK(status->st_mode) && std::strcmp(path, foreign) == 0) {
+	    S_ISLNK(status->st_mode) && std::strcmp(path, foreign) == 0)
 		status->st_uid = geteuid() + 1;
-	}
 	return result;
 }
 

@@ -437,18 +437,15 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 		if (lost.back() && !named(refusals, file.name))
 			wrong << "the run would lose " << file.name << ", which the refusal does not name\n";
 	}
-	if (!setting.ignores_case)
-		link_other_spellings(sources, made);
-	// The tool must be safe on a machine set either way, as this one is
-	// and as the other: its refusals of a case that has links the system
-	// may guard are not held to be needed here.
-	if (setting.guarded_links)
+	// Refusals are held to be needed only where the loss can be shown here
+	// by hand.  Where the directory ignores case, the tool still takes a
+	// name in another case as a name of its own too, which cannot be done
+	// here: its refusals are held to be needed on case-sensitive ones.
+	// Where links stand that the system may guard, the tool must be safe on
+	// a machine set either way, and this one is set only one way.
+	if (setting.ignores_case || setting.guarded_links)
 		return wrong.str();
-	// Where the directory ignores case, the tool still takes a name in
-	// another case as a name of its own too, which cannot be done here by
-	// hand: its refusals are held to be needed on case-sensitive ones.
-	if (setting.ignores_case)
-		return wrong.str();
+	link_other_spellings(sources, made);
 	for (std::size_t i = 0; i < files.size(); ++i) {
 		const SourceFile &file = files[i];
 		if (named(refusals, file.name) && !lost[i] && resolve(file.name, setting) == file.before &&
@@ -538,14 +535,11 @@ unsigned from_environment(const char *name, unsigned otherwise)
 // root there.  Returns whether it did.
 bool give_away_sticky_links(const fs::path &work)
 {
-	bool given = false;
 	if (geteuid() != 0 || !fs::exists(work / "st"))
 		return false;
-	for (const auto &entry : fs::directory_iterator(work / "st")) {
+	for (const auto &entry : fs::directory_iterator(work / "st"))
 		hand_to_unprivileged(entry.path());
-		given = true;
-	}
-	return given;
+	return true;
 }
 
 // Runs cases from seed first on, in work, mounted as the caller made it.
