@@ -15,6 +15,11 @@
 // FAIL_CALL_FOREIGN_LINK names links, wherever they lie, whose owner an
 // fstatat that does not follow them shows as another user than the tool's
 // and than the owner of the directory it made them in.
+// FAIL_CALL_APPEND names a file that grows by a byte each time an fstatat
+// or statx of the tool finds it, as a log that another process writes, and
+// FAIL_CALL_REWRITE one that is rewritten in place each time, truncated and
+// written anew, shorter and longer in turn; either creates FAIL_CALL_MARKER
+// too.
 // Every other call goes through unchanged, straight to the system, as
 // looking up the C library's own function would allocate memory, which the
 // tool must not.
@@ -27,6 +32,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -34,14 +40,47 @@ namespace {
 int calls;
 int listings;
 
-// A failed call: creates the marker that shows that a failure was
-// injected, sets errno to error and returns -1.
-int injected(int error)
+// Creates the marker that shows that a failure was injected, or a file
+// changed.
+void mark()
 {
 	if (const char *marker = std::getenv("FAIL_CALL_MARKER"))
 		close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+}
+
+// A failed call: creates the marker, sets errno to error and returns -1.
+int injected(int error)
+{
+	mark();
 	errno = error;
 	return -1;
+}
+
+// Where the file that a look found, by its device and inode, is the one
+// that FAIL_CALL_APPEND or FAIL_CALL_REWRITE names, changes it.
+void change_if_named(dev_t device, ino_t inode)
+{
+	const char *appended = std::getenv("FAIL_CALL_APPEND");
+	const char *path = appended != nullptr ? appended : std::getenv("FAIL_CALL_REWRITE");
+	if (path == nullptr)
+		return;
+	int flags = O_WRONLY | O_CLOEXEC | (appended != nullptr ? O_APPEND : 0);
+	auto fd = static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags));
+	struct stat file;
+	if (fd < 0)
+		return;
+	if (syscall(SYS_fstat, fd, &file) == 0 && file.st_dev == device && file.st_ino == inode) {
+		static const char text[] = "rewritten";
+		if (appended != nullptr) {
+			syscall(SYS_write, fd, text, 1);
+		} else {
+			std::size_t length = file.st_size > 1 ? 1 : sizeof text - 1;
+			syscall(SYS_ftruncate, fd, 0);
+			syscall(SYS_pwrite64, fd, text, length, 0);
+		}
+		mark();
+	}
+	syscall(SYS_close, fd);
 }
 
 // The error number that an environment variable holds.
@@ -101,9 +140,19 @@ extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags
 		return injected(error_number(error));
 	auto result = static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
 	const char *foreign = std::getenv("FAIL_CALL_FOREIGN_LINK");
+	if (result == 0)
+		change_if_named(status->st_dev, status->st_ino);
 	if (result == 0 && foreign != nullptr && (flags & AT_SYMLINK_NOFOLLOW) != 0 &&
 	    S_ISLNK(status->st_mode) && std::strcmp(path, foreign) == 0)
 		status->st_uid = geteuid() + 1;
+	return result;
+}
+
+extern "C" int statx(int dir, const char *path, int flags, unsigned mask, struct statx *status)
+{
+	auto result = static_cast<int>(syscall(SYS_statx, dir, path, flags, mask, status));
+	if (result == 0)
+		change_if_named(makedev(status->stx_dev_major, status->stx_dev_minor), status->stx_ino);
 	return result;
 }
 

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <system_error>
 
@@ -126,8 +127,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		libraries.emplace_back(NO_ALLOCATION_LIBRARY);
 #endif
 	if (scenario.fail_call > 0 || scenario.fail_listing != 0 || scenario.fail_readlink ||
-	    scenario.fail_stat_dot != 0 || !scenario.foreign_link.empty() ||
-	    stdout_fault(scenario.stdout_to) != nullptr)
+	    scenario.fail_stat_dot != 0 || !scenario.foreign_link.empty() || !scenario.appended_to.empty() ||
+	    !scenario.rewritten.empty() || stdout_fault(scenario.stdout_to) != nullptr)
 		libraries.emplace_back(FAIL_CALL_LIBRARY);
 	std::string list;
 	for (const fs::path &library : libraries) {
@@ -176,6 +177,10 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 			setenv("FAIL_CALL_STAT_DOT", std::to_string(scenario.fail_stat_dot).c_str(), 1);
 		if (!scenario.foreign_link.empty())
 			setenv("FAIL_CALL_FOREIGN_LINK", scenario.foreign_link.c_str(), 1);
+		if (!scenario.appended_to.empty())
+			setenv("FAIL_CALL_APPEND", (work / scenario.appended_to).c_str(), 1);
+		if (!scenario.rewritten.empty())
+			setenv("FAIL_CALL_REWRITE", (work / scenario.rewritten).c_str(), 1);
 		if (scenario.fail_listing != 0)
 			setenv("FAIL_CALL_LISTING", std::to_string(scenario.fail_listing).c_str(), 1);
 		if (const char *fault = stdout_fault(scenario.stdout_to))
@@ -323,6 +328,27 @@ std::string cannot_list(const std::string &reason)
 	return "cannot list the directory: " + reason + "\n";
 }
 
+std::string too_many_links()
+{
+	return "too many test files are links: more than 1000\n";
+}
+
+std::string untaken_links(int count, const std::string &target)
+{
+	std::string links;
+	for (int n = 1001; n <= 1000 + count; ++n)
+		links += std::to_string(n) + ".dat->" + target + " ";
+	return links;
+}
+
+std::string untaken_files(int count)
+{
+	std::string files;
+	for (int n = 1001; n <= 1000 + count; ++n)
+		files += std::to_string(n) + ".ans ";
+	return files;
+}
+
 namespace {
 
 // The directory as the scenario expects it after the run.
@@ -409,6 +435,12 @@ bool expect_run(const Scenario &scenario)
 		move_back(scratch.path, work);
 	if (scenario.unlistable) // so that its owner can read it back
 		fs::permissions(work, static_cast<fs::perms>(0755));
+	for (const std::string &name : {scenario.appended_to, scenario.rewritten})
+		if (!name.empty()) {
+			EXPECT_TRUE(fs::exists(scratch.path / "injected"))
+				<< scenario.name << ": " << name << " did not change while the tool ran";
+			std::ofstream(work / name, std::ios::trunc) << before.at(name).data;
+		}
 
 	expect_outcome(scenario, outcome, tree_difference(expected, read_tree(work)),
 		       tree_difference(pool_before, read_tree(pool)));

@@ -50,6 +50,11 @@ struct Scenario {
 	int fail_stat_dot = 0;        // every fstatat of the working directory fails with this error
 	std::string foreign_link{};   // links of this name show an owner other than the run's
 	std::string given_away{};     // entries given to uid 65534 where the suite runs as root
+	// A file of the directory that grows by a byte at each look the tool
+	// takes at it, or one rewritten in place, shorter and longer in turn: it
+	// must change, and is then compared by what it held before.
+	std::string appended_to{};
+	std::string rewritten{};
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 	// $VIEWER is the pid of a process whose working directory is the
@@ -69,7 +74,8 @@ std::string scenario_name(const testing::TestParamInfo<Scenario> &info);
 // What the tool prints: its summary; its refusal of a source, or of a test
 // file whose test the run does not take, that leads through a numbered
 // name or cannot be followed; its report of a link that the run made lead
-// elsewhere; and its refusal of a directory it cannot list.  reason is the
+// elsewhere; its refusal of a directory it cannot list, and of one that
+// holds more links named as test files than one run checks.  reason is the
 // system's text.
 std::string summary(int total, int score1);
 std::string leads_through(const std::string &source, const std::string &target);
@@ -79,6 +85,13 @@ std::string cannot_follow_untaken(const std::string &name, const std::string &re
 std::string no_longer_leads(const std::string &name);
 std::string cannot_list(const std::string &reason);
 std::string cannot_remove(const std::string &name, const std::string &reason);
+std::string too_many_links();
+
+// Links named as test files 1001.dat, 1002.dat, ..., count of them, whose
+// tests no run takes, each to target; and regular files named as test files
+// 1001.ans, 1002.ans, ..., count of them.
+std::string untaken_links(int count, const std::string &target = "missing");
+std::string untaken_files(int count);
 
 // How a run of the tool ended.
 struct Outcome {
