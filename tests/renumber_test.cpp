@@ -10,7 +10,6 @@
 namespace {
 
 const std::string too_many = "too many tests: more than 100\n";
-const std::string too_many_links = "too many test files are links: more than 1000\n";
 
 // A long way to name a directory: part count times over.
 std::string repeated(const std::string &part, int count)
@@ -56,15 +55,13 @@ std::string linked_to_pool(int count)
 	return tests;
 }
 
-// Links named as test files 1001.dat, 1002.dat, ..., count of them, whose
-// tests no run takes, each to a name that is not there.
-std::string untaken_links(int count)
-{
-	std::string links;
-	for (int n = 1001; n <= 1000 + count; ++n)
-		links += std::to_string(n) + ".dat->missing ";
-	return links;
-}
+// Tests 301 to 400 whose answers are links to keep, and keep.
+const std::string answers_linked = [] {
+	std::string tests = "keep ";
+	for (int n = 301; n <= 400; ++n)
+		tests += std::to_string(n) + ".dat " + std::to_string(n) + ".ans->keep ";
+	return tests;
+}();
 
 class Renumbering : public testing::TestWithParam<Scenario> {};
 
@@ -387,6 +384,12 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = leads_through("301.dat", "001.dat"),
 	 .descriptor_limit = 5},
+	// '.' leads nowhere, so the walk opens no descriptor for it.
+	{.name = "WalkPassesOverDotWithDescriptorsForOneDirectory",
+	 .before = "301.dat 301.ans->sub/./x sub/ sub/x",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .descriptor_limit = 4},
 	{.name = "EveryWalkClosesItsDirectories",
 	 .before = linked_to_pool(40),
 	 .changed = numbered("301-340"),
@@ -468,6 +471,39 @@ const Scenario scenarios[] = {
 	 .before = "301.dat 301.ans->x x->y y->x",
 	 .changed = numbered("301"),
 	 .out = summary(1, 1)},
+	// A name longer than the system allows leads nowhere, before the run
+	// and after it.
+	{.name = "DanglingAnswerWhoseNameIsLongerThanTheSystemAllows",
+	 .before = "301.dat 301.ans->" + std::string(300, 'a'),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1)},
+	// A file that is written while the run goes on is the same file: its
+	// size, times and contents may change, not where a link leads.
+	{.name = "SourceLinkToAFileAppendedTo",
+	 .before = "301.dat->log log 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .appended_to = "log"},
+	{.name = "SourceLinkThroughANumberedNameLeftLeadingAlikeToAFileAppendedTo",
+	 .before = "301.dat->d d/ d/log 301.ans 302.dat->001.dat/log 302.ans 001.dat->301.dat",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .appended_to = "d/log"},
+	{.name = "LinkNamedAsTestToAFileAppendedTo",
+	 .before = "301 305.ans->log log",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .appended_to = "log"},
+	{.name = "SourceLinkToAFileRewrittenInPlace",
+	 .before = "301.dat->log log 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .rewritten = "log"},
+	{.name = "SourceLinkThroughANumberedNameLeftLeadingAlikeToAFileRewrittenInPlace",
+	 .before = "301.dat->d d/ d/log 301.ans 302.dat->001.dat/log 302.ans 001.dat->301.dat",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .rewritten = "d/log"},
 	// Every link named as a test file is kept leading where it leads, whether
 	// the run takes its test or not.  Test 301 dropped from tests kept as
 	// numbered files: the run would give 002's file, test 302's only copy,
@@ -527,11 +563,21 @@ const Scenario scenarios[] = {
 	{.name = "MoreLinksNamedAsTestsThanOneRunChecks",
 	 .before = "301 " + untaken_links(1001),
 	 .status = 1,
-	 .err = too_many_links},
+	 .err = too_many_links()},
 	{.name = "SourceLinksCountTowardsTheLinksOneRunChecks",
 	 .before = "301.dat->301.ans 301.ans " + untaken_links(1000),
 	 .status = 1,
-	 .err = too_many_links},
+	 .err = too_many_links()},
+	// Only links count: regular files named as tests, the run's or not,
+	// are not walked.
+	{.name = "AsManyLinksAsOneRunChecksBesideRegularFilesNamedAsTests",
+	 .before = answers_linked + untaken_links(900) + untaken_files(100),
+	 .changed = numbered("301-400"),
+	 .out = summary(100, 100)},
+	{.name = "MoreLinksThanOneRunChecksBesideRegularFilesNamedAsTests",
+	 .before = answers_linked + untaken_links(901) + untaken_files(100),
+	 .status = 1,
+	 .err = too_many_links()},
 	{.name = "DirectoryThatCanBeSearchedButNotListed",
 	 .before = "301",
 	 .status = 1,

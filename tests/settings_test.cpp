@@ -105,6 +105,20 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = leads_through("302.dat", "001.dat"),
 	 .case_insensitive = true},
+	// ... and each test file and each other entry named as one, to see
+	// whether it is a link: only links count towards those one run checks.
+	// (Each link leads to a name that is there, which the server finds
+	// without listing the directory.)
+	{.name = "AsManyLinksAsOneRunChecksInAListingOfUnknownTypes",
+	 .before = "301-310 " + untaken_links(1000, "301.dat") + untaken_files(10),
+	 .changed = numbered("301-310"),
+	 .out = summary(10, 10),
+	 .case_insensitive = true},
+	{.name = "MoreLinksThanOneRunChecksInAListingOfUnknownTypes",
+	 .before = "301-310 " + untaken_links(1001, "301.dat") + untaken_files(10),
+	 .status = 1,
+	 .err = too_many_links(),
+	 .case_insensitive = true},
 	// An empty link leads to the directory that holds it.
 	{.name = "SourceLinkThroughAnEmptyLink",
 	 .before = "001 sub/ sub/e->(empty) 301.dat->$DIR/sub/e/../001.dat 301.ans",
@@ -118,6 +132,24 @@ const Scenario scenarios[] = {
 	 .before = "301 302.dat->001.dat 302.ans 001.dat->keep_long keep_long",
 	 .status = 1,
 	 .err = leads_through("302.dat", "001.dat"),
+	 .case_insensitive = true,
+	 .shared_inodes = true},
+	// ... and where nothing else tells them apart, a file that grows there is
+	// taken for another: the alarm after the run, where it leads directly,
+	// and a refusal, where through a numbered name.
+	{.name = "SourceLinkToAFileAppendedToWhereTwoFilesShowOneInodeNumber",
+	 .before = "301.dat->log log 301.ans",
+	 .changed = numbered("301"),
+	 .status = 1,
+	 .err = no_longer_leads("301.dat"),
+	 .appended_to = "log",
+	 .case_insensitive = true,
+	 .shared_inodes = true},
+	{.name = "SourceLinkThroughANumberedNameToAFileAppendedToWhereTwoFilesShowOneInodeNumber",
+	 .before = "301.dat->d d/ d/log 301.ans 302.dat->001.dat/log 302.ans 001.dat->301.dat",
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat"),
+	 .appended_to = "d/log",
 	 .case_insensitive = true,
 	 .shared_inodes = true},
 	// 001.dat leads to test 301's input in another case, as the link the run
