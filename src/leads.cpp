@@ -10,8 +10,8 @@ Leads leads_at(int dir, const char *name)
 {
 	struct statx now;
 
-	if (statx(dir, name, *name == '\0' ? AT_EMPTY_PATH : 0, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME,
-		  &now) < 0)
+	if (statx(dir, name, *name == '\0' ? AT_EMPTY_PATH : 0,
+		  STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &now) < 0)
 		return nowhere_by(errno);
 	bool born_known = (now.stx_mask & STATX_BTIME) != 0;
 	return {.error = 0,

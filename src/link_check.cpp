@@ -81,10 +81,13 @@ void note_numbered_directory(RunEnd &end, const Run &run, const struct dirent64 
 // are too many.
 bool take_entry(Check &check, Listed &listed, RunEnd &end, const Run &run, const struct dirent64 &entry)
 {
+	bool link = entry.d_type == DT_LNK;
+	// The run's own numbered links, 001 to 099, are most of the rest.
+	if (link && entry.d_name[0] == '0')
+		return true;
 	TestFileName named = read_test_file_name(entry.d_name);
 	if (named.number < 0)
 		return true;
-	bool link = entry.d_type == DT_LNK;
 	bool unknown = entry.d_type == DT_UNKNOWN;
 	if (named.exact && named.number >= lowest_source && named.number <= highest_source) {
 		unsigned char &flags = listed[named.number - lowest_source];
@@ -95,13 +98,13 @@ bool take_entry(Check &check, Listed &listed, RunEnd &end, const Run &run, const
 		// One of unknown type gets its look later, as one not shown.
 		if (test_of_source(run, named.number) != 0) {
 			if (link)
-				flags |= static_cast<unsigned char>((shown | shown_as_link) << shift_of(named.file));
+				flags |= static_cast<unsigned char>((shown | shown_as_link)
+								    << shift_of(named.file));
 			return true;
 		}
 	}
 	if (!link)
 		note_numbered_directory(end, run, entry, named);
-	// The run's own numbered links, 001 to 100, are most of the rest.
 	if (named.number > max_tests && (link || (unknown && may_be_link(entry.d_name))))
 		return add_link(check, entry.d_name, false);
 	return true;

@@ -61,9 +61,9 @@ Step cannot_follow(int error)
 struct Walk {
 	const Run &run;
 	Way way;
-	int replaced_names;            // of the numbered names, in the run's order, taken this way
-	int dir = AT_FDCWD;            // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
-	bool on_proc = false;          // whether dir is on /proc, whose links lead where the system takes them
+	int replaced_names;   // of the numbered names, in the run's order, taken this way
+	int dir = AT_FDCWD;   // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
+	bool on_proc = false; // whether dir is on /proc, whose links lead where the system takes them
 	bool dir_looked_at = false;    // whether dir_status holds dir's
 	struct stat dir_status = {};   // of dir, once looked at
 	bool directory_wanted = false; // the name looked up was followed by '/', so must be a directory
@@ -72,8 +72,8 @@ struct Walk {
 	bool met_guarded_link = false; // a link that the system may refuse to follow
 	char through[message_name_size] = ""; // the first name looked up that the run replaces
 	char path[PATH_MAX] = "";
-	char *rest = path;             // the names after the one looked up, in path
-	char contents[PATH_MAX] = "";  // of the link being followed
+	char *rest = path;            // the names after the one looked up, in path
+	char contents[PATH_MAX] = ""; // of the link being followed
 };
 
 // A lookup that fails where the system's own would end the path too, at a
@@ -81,7 +81,8 @@ struct Walk {
 // walk nowhere.
 Step lookup_failed(int error)
 {
-	return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? nowhere(error) : cannot_follow(error);
+	return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? nowhere(error)
+									    : cannot_follow(error);
 }
 
 // Looks at the walk's directory, once in each.  Returns 0, or the error of
@@ -111,7 +112,8 @@ Answer in_working_directory(Walk &walk)
 	if (fstatat(AT_FDCWD, ".", &cwd, 0) < 0)
 		return {errno, false};
 	int error = look_at_directory(walk);
-	return {error, error == 0 && cwd.st_dev == walk.dir_status.st_dev && cwd.st_ino == walk.dir_status.st_ino};
+	return {error,
+		error == 0 && cwd.st_dev == walk.dir_status.st_dev && cwd.st_ino == walk.dir_status.st_ino};
 }
 
 // The test and file whose numbered name, name in the walk's directory is,
@@ -276,8 +278,9 @@ Step look_up(Walk &walk, const char *name, bool last)
 	ssize_t length = readlinkat(walk.dir, name, walk.contents, sizeof walk.contents);
 	if (length >= 0) {
 		Step guarded = guarded_link(walk, name);
-		return guarded.walked != Walked::on ? guarded
-						    : follow(walk, walk.contents, static_cast<std::size_t>(length));
+		return guarded.walked != Walked::on
+			       ? guarded
+			       : follow(walk, walk.contents, static_cast<std::size_t>(length));
 	}
 	if (errno != EINVAL)
 		return lookup_failed(errno);
@@ -325,14 +328,15 @@ Failure walk_one_way(const char *name, bool taken, Walk &walk, const Leads &befo
 	// A source that leads to a file by every link the system follows would
 	// leave its numbered link, which needs one more, unreadable; one that
 	// leads nowhere leaves it leading nowhere all the same.
-	int error = end.step.walked == Walked::cannot_follow ? end.step.error
+	int error = end.step.walked == Walked::cannot_follow                                 ? end.step.error
 		    : taken && end.step.walked == Walked::at_name && walk.links == max_links ? ELOOP
-											  : 0;
+											     : 0;
 	if (error != 0)
-		return failure_of(taken ? Message::cannot_follow_source : Message::cannot_follow_untaken, error, name);
+		return failure_of(taken ? Message::cannot_follow_source : Message::cannot_follow_untaken,
+				  error, name);
 	if (*walk.through != '\0' && !same_file(end.leads, before))
-		return failure_of(taken ? Message::source_leads_through : Message::untaken_leads_through, 0, name,
-				  walk.through);
+		return failure_of(taken ? Message::source_leads_through : Message::untaken_leads_through, 0,
+				  name, walk.through);
 	return {};
 }
 

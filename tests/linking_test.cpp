@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The linking functions called directly, in a scratch working directory.
+#include "file_names.h"
 #include "linking.h"
 #include "scratch.h"
-#include "file_names.h"
 #include "tree_notation.h"
 
 #include <cstdlib>
