@@ -1,15 +1,14 @@
 // SPDX-License-Identifier: MIT
 // renumber_tests: links the tests of groups 300, 100 and 200 of the working
 // directory, in that order, to one consecutive numbering 001, 002, ...
+#include "file_names.h"
+#include "link_check.h"
 #include "linking.h"
 #include "report.h"
 #include "run.h"
-#include "test_file_check.h"
-#include "test_names.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +28,33 @@ int count_group(int first_number, int room)
 			break;
 	}
 	return count;
+}
+
+// Links every test of the run in its order.  Returns the failure that
+// stopped it, or none.
+Failure link_tests(const Run &run)
+{
+	int target = 0;
+	for (int group = 0; group < groups; ++group)
+		for (int test = 0; test < run.group_tests[group]; ++test) {
+			Failure failed = link_test(group_first[group] + test, ++target);
+			if (failed.message != Message::none)
+				return failed;
+		}
+	return {};
+}
+
+// Writes the line of each checked link whose verdict is a failure.
+// Returns whether there was none.
+bool all_kept(const Check &check)
+{
+	bool kept = true;
+	for (int link = 0; link < check.links; ++link)
+		if (check.checked[link].verdict.message != Message::none) {
+			report(check.checked[link].verdict);
+			kept = false;
+		}
+	return kept;
 }
 
 // Writes all of text to stdout, going on after a short write.  Returns
@@ -63,26 +89,30 @@ int main()
 	for (int group = 0; group < groups; ++group) {
 		run.group_tests[group] = count_group(group_first[group], max_tests - run.total_tests);
 		run.total_tests += run.group_tests[group];
-		if (run.total_tests > max_tests)
-			fail(0, "too many tests: more than %d", max_tests);
+		if (run.total_tests > max_tests) {
+			report(failure_of(Message::too_many_tests, 0));
+			return 1;
+		}
 		if (group + 1 == score1_groups)
 			score1_tests = run.total_tests;
 	}
 	if (run.total_tests > 0) {
 		Check check = check_test_files(run);
-		if (!check.safe)
-			std::exit(1);
-		int target = 0;
-		for (int group = 0; group < groups; ++group)
-			for (int test = 0; test < run.group_tests[group]; ++test)
-				if (!link_test(group_first[group] + test, ++target)) {
-					test_files_kept(check);
-					std::exit(1);
-				}
+		if (check.failure.message != Message::none) {
+			report(check.failure);
+			return 1;
+		}
+		if (!all_kept(check))
+			return 1;
+		Failure failed = link_tests(run);
+		if (failed.message != Message::none)
+			report(failed);
 		// What the walk could not see, another view of the same files or
-		// another process, may still have cost a file.
-		if (!test_files_kept(check))
-			std::exit(1);
+		// another process, may still have cost a file, even where the run
+		// stopped half way.
+		look_after_run(check);
+		if (!all_kept(check) || failed.message != Message::none)
+			return 1;
 	}
 
 	// A local buffer and write(): stdio would first stat the output and
@@ -91,7 +121,9 @@ int main()
 	char summary[128];
 	int length = std::snprintf(summary, sizeof summary, "Total tests:   %d\nScore 1 tests: %d\n",
 				   run.total_tests, score1_tests);
-	if (!write_all(summary, static_cast<std::size_t>(length)) || close(STDOUT_FILENO) < 0)
-		fail(errno, "cannot write summary");
+	if (!write_all(summary, static_cast<std::size_t>(length)) || close(STDOUT_FILENO) < 0) {
+		report(failure_of(Message::cannot_write_summary, errno));
+		return 1;
+	}
 	return 0;
 }

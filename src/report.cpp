@@ -1,46 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "report.h"
 
-#include "test_names.h"
-
-#include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-namespace {
+const char *const message_formats[message_count] = {
+	"",
+	"too many tests: more than 100",
+	"cannot list the directory",
+	"too many test files are links: more than 1000",
+	"cannot follow source %s",
+	"cannot follow test file %s, which the run does not take",
+	"source %s leads through %s, which the run replaces",
+	"test file %s, which the run does not take, leads through %s, which the run replaces",
+	"%s no longer leads where it did before the run",
+	"cannot remove %s",
+	"cannot link %s->%s",
+	"cannot write summary",
+};
 
-void complain_with(int error, const char *format, va_list args)
+Failure failure_of(Message message, int error, const char *name, const char *other)
 {
-	char text[3 * name_size]; // room for two names and the words around them
+	Failure failure = {message, error, {}, {}};
 
-	std::vsnprintf(text, sizeof text, format, args);
+	std::snprintf(failure.name, sizeof failure.name, "%s", name);
+	std::snprintf(failure.other, sizeof failure.other, "%s", other);
+	return failure;
+}
+
+void report(const Failure &failure)
+{
+	char text[256];
+
+	// Every format is given both names, and uses those it names.
+	std::snprintf(text, sizeof text, message_formats[static_cast<int>(failure.message)], failure.name,
+		      failure.other);
 	// One call, so that the line reaches stderr in one write.
-	if (error != 0)
-		std::fprintf(stderr, "%s: %s\n", text, std::strerror(error));
+	if (failure.error != 0)
+		std::fprintf(stderr, "%s: %s\n", text, std::strerror(failure.error));
 	else
 		std::fprintf(stderr, "%s\n", text);
-}
-
-} // namespace
-
-// C-style variadic functions, so that the compiler checks every call's
-// format as it does printf's.
-void complain(int error, const char *format, ...) // NOLINT(cert-dcl50-cpp)
-{
-	va_list args;
-
-	va_start(args, format);
-	complain_with(error, format, args);
-	va_end(args);
-}
-
-void fail(int error, const char *format, ...) // NOLINT(cert-dcl50-cpp)
-{
-	va_list args;
-
-	va_start(args, format);
-	complain_with(error, format, args);
-	va_end(args);
-	std::exit(1);
 }

@@ -1,14 +1,48 @@
 // SPDX-License-Identifier: MIT
-// How the tool reports a failure: one line on stderr, and for a failure that
-// ends the run, exit status 1.
+// The tool's messages, and the one place that writes them: a line on stderr.
 #ifndef RENUMBER_TESTS_REPORT_H
 #define RENUMBER_TESTS_REPORT_H
 
-// Writes one line to stderr: format filled with the arguments that follow
-// and, unless error is 0, ": " and the system's text for error.
-[[gnu::format(printf, 2, 3)]] void complain(int error, const char *format, ...);
+#include <cstddef>
 
-// Writes the line as complain() does and ends the process with status 1.
-[[noreturn, gnu::format(printf, 2, 3)]] void fail(int error, const char *format, ...);
+// What went wrong, one message each.
+enum class Message : unsigned char {
+	none,
+	too_many_tests,
+	cannot_list,
+	too_many_links,
+	cannot_follow_source,
+	cannot_follow_untaken,
+	source_leads_through,
+	untaken_leads_through,
+	no_longer_leads,
+	cannot_remove,
+	cannot_link,
+	cannot_write_summary,
+};
+constexpr int message_count = static_cast<int>(Message::cannot_write_summary) + 1;
+
+// The text of each message, in the order above: a format of at most two
+// names.  Where the failure has an error, ": " and the system's text for
+// it follow.
+extern const char *const message_formats[message_count];
+
+// Room for a name that a message names: a test file name, whose number has
+// ten digits and a sign at most.
+constexpr std::size_t message_name_size = 16;
+
+// A failure, whole: its message, the names it names, and the error number
+// of the call that failed, or 0.  Message::none is no failure.
+struct Failure {
+	Message message;
+	int error;
+	char name[message_name_size];
+	char other[message_name_size];
+};
+
+Failure failure_of(Message message, int error, const char *name = "", const char *other = "");
+
+// Writes the failure's line to stderr, in one write.
+void report(const Failure &failure);
 
 #endif

@@ -4,7 +4,7 @@
 #ifndef RENUMBER_TESTS_RUN_H
 #define RENUMBER_TESTS_RUN_H
 
-#include "test_names.h"
+#include "file_names.h"
 
 // The first number of each group, in the order the groups are linked.
 constexpr int group_first[] = {301, 101, 201};

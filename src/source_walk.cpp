@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "source_walk.h"
 
-#include "report.h"
+#include "file_names.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,6 +18,18 @@ namespace {
 // Linux gives up on a path after following this many symbolic links.
 constexpr int max_links = 40;
 
+// A way a machine may take the directory's names: whether a name that
+// differs from a numbered one only in case is that name, and whether the
+// system follows the links it may guard (see guarded_link).
+struct Way {
+	bool case_ignored;
+	bool guarded_followed;
+};
+
+// The first way is walked always; each other only once a walk has met what
+// it would take otherwise, as until then it would walk alike.
+constexpr Way ways[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+
 // How a step of a walk, and so the walk, ends.
 enum class Walked : unsigned char {
 	on,            // there is a next name to look up
@@ -26,58 +38,55 @@ enum class Walked : unsigned char {
 	cannot_follow, // at an error that the system's own lookup need not meet
 };
 
-// What a walk takes as given: the run; whether a name that differs from a
-// numbered one only in case is taken for it, as where the directory ignores
-// case, or for a name of its own; how many of the numbered names, in the
-// run's order, the run replaces before it stops, taken so; and whether the
-// system follows the links it may guard (see guarded_link).
-struct Facts {
-	Run run;
-	bool other_case_is_same;
-	int replaced_names;
-	bool guarded_links_followed;
+struct Step {
+	Walked walked;
+	int error; // why it ended nowhere or cannot follow
 };
 
-// Where a walk stands.  The facts come along, as every step asks whether a
-// name is one the run replaces.
+constexpr Step go_on = {Walked::on, 0};
+constexpr Step at_name = {Walked::at_name, 0};
+
+Step nowhere(int error)
+{
+	return {Walked::nowhere, error};
+}
+
+Step cannot_follow(int error)
+{
+	return {Walked::cannot_follow, error};
+}
+
+// Where a walk stands.  It starts in the working directory, at the name it
+// is given, with nothing followed yet.
 struct Walk {
-	Facts facts;
-	int dir;                // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
-	bool on_proc;           // whether dir is on /proc, whose links lead where the system takes them
-	bool dir_looked_at;     // whether dir_status holds dir's
-	struct stat dir_status; // of dir, once looked at
-	bool directory_wanted;  // the name looked up was followed by '/', so must be a directory
-	int links;              // followed so far, the links the run makes among them
-	bool met_other_case;    // a name that differs from a numbered one only in case
-	bool met_guarded_link;  // a link that the system may refuse to follow
-	int error;              // why the walk ended nowhere or cannot follow
-	char *rest;             // the names after the one looked up, in path
-	char path[PATH_MAX];
-	char contents[PATH_MAX]; // of the link being followed
-	char through[name_size]; // the first name looked up that the run replaces, or ""
+	const Run &run;
+	Way way;
+	int replaced_names;   // of the numbered names, in the run's order, taken this way
+	int dir = AT_FDCWD;   // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
+	bool on_proc = false; // whether dir is on /proc, whose links lead where the system takes them
+	bool dir_looked_at = false;    // whether dir_status holds dir's
+	struct stat dir_status = {};   // of dir, once looked at
+	bool directory_wanted = false; // the name looked up was followed by '/', so must be a directory
+	int links = 0;                 // followed so far, the links the run makes among them
+	bool met_other_case = false;   // a name that differs from a numbered one only in case
+	bool met_guarded_link = false; // a link that the system may refuse to follow
+	char through[message_name_size] = ""; // the first name looked up that the run replaces
+	char path[PATH_MAX] = "";
+	char *rest = path;            // the names after the one looked up, in path
+	char contents[PATH_MAX] = ""; // of the link being followed
 };
-
-Walked nowhere(Walk &walk, int error)
-{
-	walk.error = error;
-	return Walked::nowhere;
-}
-
-Walked cannot_follow(Walk &walk, int error)
-{
-	walk.error = error;
-	return Walked::cannot_follow;
-}
 
 // A lookup that fails where the system's own would end the path too, at a
-// missing name or one that is no directory, ends the walk nowhere.
-Walked lookup_failed(Walk &walk, int error)
+// missing name, one that is no directory or one too long for any, ends the
+// walk nowhere.
+Step lookup_failed(int error)
 {
-	return error == ENOENT || error == ENOTDIR ? nowhere(walk, error) : cannot_follow(walk, error);
+	return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG ? nowhere(error)
+									    : cannot_follow(error);
 }
 
-// Fills the walk's dir_status, once in each directory.  Returns 0, or the
-// error of the failed look.
+// Looks at the walk's directory, once in each.  Returns 0, or the error of
+// the failed look.
 int look_at_directory(Walk &walk)
 {
 	if (!walk.dir_looked_at && fstatat(walk.dir, "", &walk.dir_status, AT_EMPTY_PATH) < 0)
@@ -86,70 +95,77 @@ int look_at_directory(Walk &walk)
 	return 0;
 }
 
-// Sets here to whether the walk's directory is the working directory,
-// however it was reached.  Returns 0, or the error of the failed look.
-int in_working_directory(Walk &walk, bool &here)
+// An answer, or the error of the look that could not give it.
+struct Answer {
+	int error;
+	bool yes;
+};
+
+// Whether the walk's directory is the working directory, however it was
+// reached.
+Answer in_working_directory(Walk &walk)
 {
 	struct stat cwd;
 
-	here = true;
 	if (walk.dir == AT_FDCWD)
-		return 0;
+		return {0, true};
 	if (fstatat(AT_FDCWD, ".", &cwd, 0) < 0)
-		return errno;
+		return {errno, false};
 	int error = look_at_directory(walk);
-	here = error == 0 && cwd.st_dev == walk.dir_status.st_dev && cwd.st_ino == walk.dir_status.st_ino;
-	return error;
+	return {error,
+		error == 0 && cwd.st_dev == walk.dir_status.st_dev && cwd.st_ino == walk.dir_status.st_ino};
 }
 
-// Sets replaced to what the run links name to, when name in the walk's
-// directory is one it replaces, else to "".  Returns 0, or the error of the
-// failed look.
-int replaced_by_run(Walk &walk, const char *name, char (&replaced)[name_size])
+// The test and file whose numbered name, name in the walk's directory is,
+// where the run replaces it; test 0 where it does not.
+struct Replaced {
+	int error;
+	int test;
+	TestFile file;
+};
+
+Replaced replaced_by_run(Walk &walk, const char *name)
 {
 	TestFileName named = read_test_file_name(name);
-	bool numbered = named.number >= 1 && named.number <= walk.facts.run.total_tests &&
-			numbered_name_order(named.number, named.file) < walk.facts.replaced_names;
-	bool here = false;
-	int error = numbered ? in_working_directory(walk, here) : 0;
-
-	*replaced = '\0';
-	if (error != 0 || !here)
-		return error;
+	if (named.number < 1 || named.number > walk.run.total_tests ||
+	    numbered_name_order(named.number, named.file) >= walk.replaced_names)
+		return {0, 0, named.file};
+	Answer here = in_working_directory(walk);
+	if (here.error != 0 || !here.yes)
+		return {here.error, 0, named.file};
 	walk.met_other_case = walk.met_other_case || !named.exact;
-	if (named.exact || walk.facts.other_case_is_same)
-		test_file_name(replaced, source_of_test(walk.facts.run, named.number), named.file);
-	return 0;
+	return {0, spells_test_file(named, walk.way.case_ignored) ? named.number : 0, named.file};
 }
 
-// Makes next, a descriptor just opened, the walk's directory.
-Walked move_to(Walk &walk, int next)
+// Makes next, a descriptor just opened, the walk's directory, and notes
+// whether it is on /proc, whose links are not all plain ones (see look_up).
+Step move_to(Walk &walk, int next)
 {
 	struct statfs system;
 
 	if (next < 0)
-		return lookup_failed(walk, errno);
+		return lookup_failed(errno);
 	if (walk.dir != AT_FDCWD)
 		close(walk.dir);
 	walk.dir = next;
 	walk.dir_looked_at = false;
 	if (fstatfs(next, &system) < 0)
-		return cannot_follow(walk, errno);
+		return cannot_follow(errno);
 	walk.on_proc = system.f_type == PROC_SUPER_MAGIC;
-	return Walked::on;
+	return go_on;
 }
 
-// Returns the next name cut off rest, passing over empty names and ".",
-// which lead nowhere, or nullptr when none is left; sets directory_wanted
-// to whether a '/' followed it, which asks for a directory.
-char *next_name(char *&rest, bool &directory_wanted)
+// Cuts the next name off the walk's rest, passing over empty names and ".",
+// which lead nowhere, and notes whether a '/' followed it, which asks for a
+// directory.  Returns nullptr when none is left.
+const char *next_name(Walk &walk)
 {
-	while (*rest != '\0') {
-		char *name = rest;
-		rest += std::strcspn(rest, "/");
-		directory_wanted = *rest == '/';
-		for (; *rest == '/'; ++rest)
-			*rest = '\0';
+	while (*walk.rest != '\0') {
+		char *name = walk.rest;
+		walk.rest += std::strcspn(walk.rest, "/");
+		walk.directory_wanted = *walk.rest == '/';
+		for (; *walk.rest == '/'; ++walk.rest)
+			*walk.rest = '\0';
 		if (*name != '\0' && std::strcmp(name, ".") != 0)
 			return name;
 	}
@@ -159,13 +175,13 @@ char *next_name(char *&rest, bool &directory_wanted)
 // Puts contents in place of the link at the start of the walk's path,
 // before the rest of it, and the '/' that followed the link, if one did,
 // asking for a directory still.
-Walked splice(Walk &walk, const char *contents, std::size_t length)
+Step splice(Walk &walk, const char *contents, std::size_t length)
 {
 	std::size_t rest_length = std::strlen(walk.rest);
 	bool slash = walk.directory_wanted; // as a '/' comes before any rest
 
 	if (length + (slash ? 1 + rest_length : 0) >= sizeof walk.path)
-		return cannot_follow(walk, ENAMETOOLONG);
+		return cannot_follow(ENAMETOOLONG);
 	// The rest moves first, as the contents may be written over it.
 	if (slash) {
 		std::memmove(walk.path + length + 1, walk.rest, rest_length + 1);
@@ -175,20 +191,20 @@ Walked splice(Walk &walk, const char *contents, std::size_t length)
 	}
 	std::memcpy(walk.path, contents, length);
 	walk.rest = walk.path;
-	return Walked::on;
+	return go_on;
 }
 
 // Goes on from a link by its contents: from the root if they are absolute.
-Walked follow(Walk &walk, const char *contents, std::size_t length)
+Step follow(Walk &walk, const char *contents, std::size_t length)
 {
 	if (++walk.links > max_links)
-		return nowhere(walk, ELOOP);
+		return nowhere(ELOOP);
 	if (length == sizeof walk.contents)
-		return cannot_follow(walk, ENAMETOOLONG); // perhaps cut short
+		return cannot_follow(ENAMETOOLONG); // perhaps cut short
 	// An empty link, which FUSE may give, leads to the directory that holds it.
 	if (length > 0 && *contents == '/') {
-		Walked moved = move_to(walk, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-		if (moved != Walked::on)
+		Step moved = move_to(walk, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+		if (moved.walked != Walked::on)
 			return moved;
 	}
 	return splice(walk, contents, length);
@@ -196,12 +212,12 @@ Walked follow(Walk &walk, const char *contents, std::size_t length)
 
 // Goes on through a link of a process on /proc as the system does, to what
 // it refers to, whose text may lead elsewhere or nowhere.
-Walked follow_proc_link(Walk &walk, const char *name, bool last)
+Step follow_proc_link(Walk &walk, const char *name, bool last)
 {
 	if (++walk.links > max_links)
-		return nowhere(walk, ELOOP);
+		return nowhere(ELOOP);
 	if (last)
-		return Walked::at_name;
+		return at_name;
 	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
@@ -210,41 +226,41 @@ Walked follow_proc_link(Walk &walk, const char *name, bool last)
 // owned by neither the one who follows it nor the directory's owner.  Only
 // after a name the run replaces can that end the walk elsewhere than now,
 // so only there is the link looked at.
-Walked guarded_link(Walk &walk, const char *name)
+Step guarded_link(Walk &walk, const char *name)
 {
 	constexpr mode_t sticky_for_everyone = S_ISVTX | S_IWOTH;
 	struct stat link;
 
 	if (*walk.through == '\0')
-		return Walked::on;
+		return go_on;
 	int error = look_at_directory(walk);
 	if (error != 0)
-		return cannot_follow(walk, error);
+		return cannot_follow(error);
 	if ((walk.dir_status.st_mode & sticky_for_everyone) != sticky_for_everyone)
-		return Walked::on;
+		return go_on;
 	if (fstatat(walk.dir, name, &link, AT_SYMLINK_NOFOLLOW) < 0)
-		return cannot_follow(walk, errno);
+		return cannot_follow(errno);
 	if (link.st_uid == geteuid() || link.st_uid == walk.dir_status.st_uid)
-		return Walked::on;
+		return go_on;
 	walk.met_guarded_link = true;
-	return walk.facts.guarded_links_followed ? Walked::on : nowhere(walk, EACCES);
+	return walk.way.guarded_followed ? go_on : nowhere(EACCES);
 }
 
 // Looks up name, the last of the path or not, and goes on from it as the
 // system will after the run: by the link the run makes there, if it is a
 // name the run replaces; else by its contents, if it is a link; else into
 // it, if it is a directory.
-Walked look_up(Walk &walk, const char *name, bool last)
+Step look_up(Walk &walk, const char *name, bool last)
 {
-	char replaced[name_size];
-	int error = replaced_by_run(walk, name, replaced);
-
-	if (error != 0)
-		return cannot_follow(walk, error);
-	if (*replaced != '\0') {
+	Replaced replaced = replaced_by_run(walk, name);
+	if (replaced.error != 0)
+		return cannot_follow(replaced.error);
+	if (replaced.test != 0) {
+		char source[name_size];
+		test_file_name(source, source_of_test(walk.run, replaced.test), replaced.file);
 		if (*walk.through == '\0')
 			std::snprintf(walk.through, sizeof walk.through, "%s", name);
-		return follow(walk, replaced, std::strlen(replaced));
+		return follow(walk, source, std::strlen(source));
 	}
 	// The links of /proc's root (self, thread-self, net, mounts) are plain
 	// ones, followed by their text; those of a process (cwd, root, exe,
@@ -253,145 +269,78 @@ Walked look_up(Walk &walk, const char *name, bool last)
 	struct stat entry;
 	if (walk.on_proc && fstatat(walk.dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
 	    S_ISLNK(entry.st_mode)) {
-		error = look_at_directory(walk);
+		int error = look_at_directory(walk);
 		if (error != 0)
-			return cannot_follow(walk, error);
+			return cannot_follow(error);
 		if (walk.dir_status.st_ino != proc_root_inode)
 			return follow_proc_link(walk, name, last);
 	}
 	ssize_t length = readlinkat(walk.dir, name, walk.contents, sizeof walk.contents);
 	if (length >= 0) {
-		Walked guarded = guarded_link(walk, name);
-		return guarded != Walked::on ? guarded
-					     : follow(walk, walk.contents, static_cast<std::size_t>(length));
+		Step guarded = guarded_link(walk, name);
+		return guarded.walked != Walked::on
+			       ? guarded
+			       : follow(walk, walk.contents, static_cast<std::size_t>(length));
 	}
 	if (errno != EINVAL)
-		return lookup_failed(walk, errno);
+		return lookup_failed(errno);
 	if (last)
-		return Walked::at_name;
-	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+		return at_name;
+	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
 }
 
-// Walks from name, one name at a time, ".." the physical parent, to where
-// the path ends.  If it passed through a name the run replaces and ends at
-// a name, sets end to what that name is.
-Walked walk_from(Walk &walk, const char *name, struct stat &end)
-{
-	Walked walked = Walked::on;
-
-	while (walked == Walked::on) {
-		walked = look_up(walk, name, *walk.rest == '\0' && !walk.directory_wanted);
-		if (walked != Walked::on)
-			break;
-		name = next_name(walk.rest, walk.directory_wanted);
-		if (name == nullptr) {
-			name = ""; // the directory the walk stands in
-			walked = Walked::at_name;
-		}
-	}
-	if (walked == Walked::at_name && *walk.through != '\0' &&
-	    fstatat(walk.dir, name, &end, *name == '\0' ? AT_EMPTY_PATH : 0) < 0)
-		walked = lookup_failed(walk, errno);
-	return walked;
-}
-
-// Whether the walk's end after the run is where before says the name
-// leads now: the same file, or nowhere, by the same error.
-bool ends_as_before(Walked walked, int error, const struct stat &end, const Leads &before)
-{
-	if (before.error != 0)
-		return walked == Walked::nowhere && error == before.error;
-	return walked == Walked::at_name && end.st_dev == before.device && end.st_ino == before.inode &&
-	       (end.st_mode & S_IFMT) == before.type && end.st_size == before.size &&
-	       end.st_ctim.tv_sec == before.changed.tv_sec && end.st_ctim.tv_nsec == before.changed.tv_nsec;
-}
-
-// What a walk found: whether the name is safe, and whether it met a name
-// in another case or a link the system may guard, which makes it worth
-// walking the other way too.
-struct Verdict {
-	bool safe;
-	bool met_other_case;
-	bool met_guarded_link;
+// How a walk ended, and where it leads there, where it passed through a
+// name the run replaces.
+struct End {
+	Step step;
+	Leads leads;
 };
 
-// Walks name as the facts say, and writes the line that says why it is not
-// safe.
-Verdict walk_is_safe(const char *name, bool taken, const Facts &facts, const Leads &before)
+// Walks from name, one name at a time, ".." the physical parent, to where
+// the path ends.
+End walk_from(Walk &walk, const char *name)
 {
-	Walk walk; // its buffers are written before they are read
-	struct stat end;
+	Step step = look_up(walk, name, *walk.rest == '\0' && !walk.directory_wanted);
+	while (step.walked == Walked::on) {
+		name = next_name(walk);
+		if (name == nullptr) {
+			name = ""; // the directory the walk stands in
+			step = at_name;
+			break;
+		}
+		step = look_up(walk, name, *walk.rest == '\0' && !walk.directory_wanted);
+	}
+	if (step.walked == Walked::nowhere)
+		return {step, nowhere_by(step.error)};
+	if (step.walked != Walked::at_name || *walk.through == '\0')
+		return {step, {}};
+	Leads end = leads_at(walk.dir, name);
+	return {end.error == 0 ? step : lookup_failed(end.error), end};
+}
 
-	walk.facts = facts;
-	walk.dir = AT_FDCWD;
-	walk.on_proc = false;
-	walk.dir_looked_at = false;
-	walk.directory_wanted = false;
-	walk.links = 0;
-	walk.met_other_case = false;
-	walk.met_guarded_link = false;
-	walk.error = 0;
-	walk.path[0] = '\0';
-	walk.rest = walk.path;
-	walk.through[0] = '\0';
-	Walked walked = walk_from(walk, name, end);
+// Walks name one way, and says why it is not safe, if it is not.
+Failure walk_one_way(const char *name, bool taken, Walk &walk, const Leads &before)
+{
+	End end = walk_from(walk, name);
 	if (walk.dir != AT_FDCWD)
 		close(walk.dir);
 
 	// A source that leads to a file by every link the system follows would
 	// leave its numbered link, which needs one more, unreadable; one that
 	// leads nowhere leaves it leading nowhere all the same.
-	int error = taken && walked == Walked::at_name && walk.links == max_links ? ELOOP : 0;
-	if (walked == Walked::cannot_follow)
-		error = walk.error;
-	bool safe = error == 0 && (*walk.through == '\0' || ends_as_before(walked, walk.error, end, before));
-	if (error != 0 && taken)
-		complain(error, "cannot follow source %s", name);
-	else if (error != 0)
-		complain(error, "cannot follow test file %s, which the run does not take", name);
-	else if (!safe && taken)
-		complain(0, "source %s leads through %s, which the run replaces", name, walk.through);
-	else if (!safe)
-		complain(
-			0,
-			"test file %s, which the run does not take, leads through %s, which the run replaces",
-			name, walk.through);
-	return {safe, walk.met_other_case, walk.met_guarded_link};
-}
-
-// Walks name as the facts say, which follow the links that the system may
-// guard, and, where it met one, again as the system that guards them: the
-// directory may be used on a machine set either way.
-Verdict walk_either_guard(const char *name, bool taken, Facts facts, const Leads &before)
-{
-	Verdict followed = walk_is_safe(name, taken, facts, before);
-	if (!followed.safe || !followed.met_guarded_link)
-		return followed;
-	facts.guarded_links_followed = false;
-	Verdict refused = walk_is_safe(name, taken, facts, before);
-	// The names in another case are those of the longer walk.
-	refused.met_other_case = followed.met_other_case;
-	return refused;
+	int error = end.step.walked == Walked::cannot_follow                                 ? end.step.error
+		    : taken && end.step.walked == Walked::at_name && walk.links == max_links ? ELOOP
+											     : 0;
+	if (error != 0)
+		return failure_of(taken ? Message::cannot_follow_source : Message::cannot_follow_untaken,
+				  error, name);
+	if (*walk.through != '\0' && !same_file(end.leads, before))
+		return failure_of(taken ? Message::source_leads_through : Message::untaken_leads_through, 0,
+				  name, walk.through);
+	return {};
 }
 
 } // namespace
-
-Leads leads_now(const char *name)
-{
-	struct stat now;
-
-	if (fstatat(AT_FDCWD, name, &now, 0) < 0)
-		return {errno, 0, 0, 0, 0, {0, 0}};
-	return {0, now.st_dev, now.st_ino, now.st_mode & S_IFMT, now.st_size, now.st_ctim};
-}
-
-bool leads_alike(const Leads &one, const Leads &other)
-{
-	// A directory's size follows its entries, which the run changes in the
-	// working directory.
-	return one.error == other.error && one.device == other.device && one.inode == other.inode &&
-	       one.type == other.type && (one.type == S_IFDIR || one.size == other.size);
-}
 
 bool may_be_link(const char *name)
 {
@@ -401,14 +350,23 @@ bool may_be_link(const char *name)
 	return readlinkat(AT_FDCWD, name, &byte, 1) >= 0 || (errno != EINVAL && errno != ENOENT);
 }
 
-bool link_is_safe(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before)
+Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before)
 {
-	// Whether the directory ignores case cannot always be told, so a walk
-	// that meets a name in another case, or in a run whose end depends on
-	// it, must be safe either way.
-	Verdict verdict =
-		walk_either_guard(name, taken, {run, true, end.replaced_if_case_ignored, true}, before);
-	return verdict.safe &&
-	       ((!verdict.met_other_case && end.replaced_if_case_ignored == end.replaced_if_case_counts) ||
-		walk_either_guard(name, taken, {run, false, end.replaced_if_case_counts, true}, before).safe);
+	// Whether the directory ignores case cannot always be told, nor whether
+	// a machine that uses it guards links, so the link must be safe either
+	// way, where that makes a difference.
+	bool case_matters = end.replaced_if_case_ignored != end.replaced_if_case_counts;
+	bool guard_matters = false;
+	for (const Way &way : ways) {
+		if ((!way.case_ignored && !case_matters) || (!way.guarded_followed && !guard_matters))
+			continue;
+		Walk walk = {run, way,
+			     way.case_ignored ? end.replaced_if_case_ignored : end.replaced_if_case_counts};
+		Failure failure = walk_one_way(name, taken, walk, before);
+		if (failure.message != Message::none)
+			return failure;
+		case_matters = case_matters || walk.met_other_case;
+		guard_matters = guard_matters || walk.met_guarded_link;
+	}
+	return {};
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The linking functions called directly, in a scratch working directory.
+#include "file_names.h"
 #include "linking.h"
 #include "scratch.h"
-#include "test_names.h"
 #include "tree_notation.h"
 
 #include <cstdlib>
@@ -29,19 +29,27 @@ protected:
 
 using testing::ExitedWithCode;
 
-// Ends the process, with status 1 where a link was not made, so that its
-// stderr can be compared.
-[[noreturn]] void exit_by(bool linked)
+// Ends the process, with status 1 and the tool's line where a link was
+// not made, so that its stderr can be compared.
+[[noreturn]] void exit_by(const Failure &failed)
 {
-	std::exit(linked ? 0 : 1);
+	if (failed.message != Message::none)
+		report(failed);
+	std::exit(failed.message != Message::none ? 1 : 0);
+}
+
+// Whether it linked.
+bool linked(const Failure &failed)
+{
+	return failed.message == Message::none;
 }
 
 TEST_F(Linking, NamesAreZeroPaddedToThreeDigitsOrWrittenInFull)
 {
-	EXPECT_TRUE(link_test(301, 1));
-	EXPECT_TRUE(link_test(301, 7));
-	EXPECT_TRUE(link_test(1234, 1000));
-	EXPECT_TRUE(link_test(5, 99999));
+	EXPECT_TRUE(linked(link_test(301, 1)));
+	EXPECT_TRUE(linked(link_test(301, 7)));
+	EXPECT_TRUE(linked(link_test(1234, 1000)));
+	EXPECT_TRUE(linked(link_test(5, 99999)));
 	EXPECT_EQ(tree_difference(
 			  describe("001.dat->301.dat 001.ans->301.ans 007.dat->301.dat 007.ans->301.ans "
 				   "1000.dat->1234.dat 1000.ans->1234.ans "

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The manual page's DIAGNOSTICS must list exactly the messages the tool writes.
+#include "report.h"
 #include "tree_notation.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,12 @@
 
 namespace {
 
-// The formats of every message written to stderr, from the tool's source,
-// with ": %s" for the system's text where fail() adds it.
-std::vector<std::string> source_messages()
+// The formats of every message written to stderr, from the tool's table.
+std::vector<std::string> tool_messages()
 {
 	std::vector<std::string> messages;
-	const std::regex message(R"re(\b(?:fail|complain)\(\s*([^,;\s]+),\s*"([^"]*)")re");
-	for (const char *file :
-	     {"/src/main.cpp", "/src/linking.cpp", "/src/source_walk.cpp", "/src/test_file_check.cpp"}) {
-		std::string source = file_contents(SOURCE_DIR + std::string(file));
-		for (std::sregex_iterator it(source.begin(), source.end(), message), end; it != end; ++it)
-			messages.push_back((*it)[2].str() + ((*it)[1] == "0" ? "" : ": %s"));
-	}
+	for (int message = static_cast<int>(Message::none) + 1; message < message_count; ++message)
+		messages.emplace_back(message_formats[message]);
 	return messages;
 }
 
@@ -57,16 +52,17 @@ std::regex as_pattern(const std::string &format)
 
 TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
 {
-	std::vector<std::string> formats = source_messages();
+	std::vector<std::string> formats = tool_messages();
 	std::vector<std::string> entries = manual_messages();
 	ASSERT_EQ(formats.size(), 11U);
 	EXPECT_EQ(entries.size(), formats.size());
 	for (const std::string &format : formats) {
+		// The system's text follows where the message has an error.
 		const std::regex pattern = as_pattern(format);
-		auto matches =
-			std::count_if(entries.begin(), entries.end(), [&pattern](const std::string &entry) {
-				return std::regex_match(entry, pattern);
-			});
+		const std::regex with_error = as_pattern(format + ": %s");
+		auto matches = std::count_if(entries.begin(), entries.end(), [&](const std::string &entry) {
+			return std::regex_match(entry, pattern) || std::regex_match(entry, with_error);
+		});
 		EXPECT_EQ(matches, 1) << "message \"" << format << "\" in the manual's DIAGNOSTICS";
 	}
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The names of a test's two files, NNN.dat and NNN.ans, written and read.
-#ifndef RENUMBER_TESTS_TEST_NAMES_H
-#define RENUMBER_TESTS_TEST_NAMES_H
+#ifndef RENUMBER_TESTS_FILE_NAMES_H
+#define RENUMBER_TESTS_FILE_NAMES_H
 
 #include <cstddef>
 
@@ -27,5 +27,12 @@ struct TestFileName {
 	bool exact;
 };
 TestFileName read_test_file_name(const char *name);
+
+// Whether a name so read is the file of its test as the system takes it:
+// in its very spelling, or in any case where the directory ignores case.
+constexpr bool spells_test_file(const TestFileName &named, bool case_ignored)
+{
+	return named.number >= 0 && (named.exact || case_ignored);
+}
 
 #endif

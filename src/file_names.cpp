@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "test_names.h"
+#include "file_names.h"
 
 #include <climits>
 #include <cstdio>
