@@ -14,6 +14,7 @@
 #include "settings.h"
 #include "tree_notation.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <regex>
@@ -100,7 +102,8 @@ std::string link_contents(Choices &choose, int numbered_names)
 					       "st/g1",         "st/g2/",
 					       "st/g1/002.ans", "st/../001.dat"});
 	case 5:
-		return way_here(choose) + "l" + std::to_string(1 + choose.below(3));
+		return way_here(choose) +
+		       (choose.one_in(2) ? "log" : "l" + std::to_string(1 + choose.below(3)));
 	case 6:
 		return "/proc/self/cwd/" +
 		       in_some_case(choose, test_name(1 + choose.below(numbered_names), extension));
@@ -167,7 +170,7 @@ std::string random_tree(unsigned seed)
 			else
 				add_file(choose, tree, name, total + 2, 3);
 		}
-	tree << "sub/ sub/001.ANS sub/002.dat here->. \xc3\xa9/ .\x01/ keep0 ";
+	tree << "sub/ sub/001.ANS sub/002.dat here->. \xc3\xa9/ .\x01/ keep0 log ";
 	for (int n = 1; n <= 3; ++n)
 		tree << "l" << n << "->" << link_contents(choose, total + 2) << " ";
 	// A sticky directory that everyone may write, whose links run_cases
@@ -189,6 +192,10 @@ struct Setting {
 	// them (fs.protected_symlinks), which can be tried here only as this
 	// machine is set.
 	bool guarded_links = false;
+	// Whether log grows at each look the tool takes at it, as a file written
+	// while the run goes on, which is the same file all the same where the
+	// file system keeps birth times.
+	bool log_grows = false;
 };
 
 // Where a name leads: the file's device, inode and contents, or the error.
@@ -474,12 +481,23 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 	files.insert(files.end(), untaken.begin(), untaken.end());
 	Tree before = read_tree(work);
 	Tree pool_before = read_tree(work.parent_path() / "pool");
+	const Resolution log = resolve("log", setting);
 	fs::current_path(previous);
 
-	Outcome outcome = run_tool(run, work, Scenario{});
+	Outcome outcome = run_tool(run, work, Scenario{.appended_to = setting.log_grows ? "log" : ""});
 	std::ostringstream wrong;
 	if (!outcome.finished)
 		return "the tool did not finish\n";
+	if (setting.log_grows) {
+		// Where there are tests, and a test file leads to it, the tool
+		// looked at it.
+		if (!sources.empty() &&
+		    std::any_of(files.begin(), files.end(),
+				[&log](const SourceFile &file) { return file.before == log; }) &&
+		    !fs::exists(run / "injected"))
+			wrong << "log did not grow\n";
+		std::ofstream(work / "log", std::ios::trunc) << "log";
+	}
 	fs::current_path(work);
 	std::string pool_difference = tree_difference(pool_before, read_tree(work.parent_path() / "pool"));
 	if (!pool_difference.empty())
@@ -542,6 +560,14 @@ bool give_away_sticky_links(const fs::path &work)
 	return true;
 }
 
+// Whether the file system keeps the birth time of the file.
+bool keeps_birth_times(const fs::path &file)
+{
+	struct statx status;
+	return statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &status) == 0 &&
+	       (status.stx_mask & STATX_BTIME) != 0;
+}
+
 // Runs cases from seed first on, in work, mounted as the caller made it.
 void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, unsigned cases,
 	       const Setting &setting)
@@ -556,6 +582,7 @@ void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, un
 		make_tree(pool, describe("900.dat 001.ans back->../work/002.dat"));
 		Setting this_case = setting;
 		this_case.guarded_links = give_away_sticky_links(work);
+		this_case.log_grows = seed % 2 == 0 && keeps_birth_times(work / "log");
 		fs::path run = scratch / "run";
 		fs::create_directory(run);
 		std::string wrong = judge(run, work, this_case);
@@ -564,6 +591,7 @@ void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, un
 			++failures;
 			ADD_FAILURE() << "seed " << seed << ", " << setting.name
 				      << (this_case.guarded_links ? ", the links in st/ uid 65534's" : "")
+				      << (this_case.log_grows ? ", log growing at each look" : "")
 				      << ": .before = \"" << as_row(tree) << "\"\n"
 				      << wrong;
 		}
