@@ -20,26 +20,28 @@ void to_answer_name(char (&name)[name_size])
 TestFileName read_test_file_name(const char *name)
 {
 	constexpr TestFileName none = {-1, TestFile::input, false};
-	const char *end = name;
 	long long number = 0;
+	int digits = 0;
 
 	// Eleven digits are past any test number; the loop stops there.
-	for (; *end >= '0' && *end <= '9' && end - name <= 10; ++end)
-		number = (number * 10) + (*end - '0');
+	for (unsigned digit = 0;
+	     digits <= 10 && (digit = static_cast<unsigned char>(name[digits]) - '0') <= 9; ++digits)
+		number = (number * 10) + digit;
 	// "%03d" writes three digits, or more without a leading zero.
-	auto digits = end - name;
-	if (digits < 3 || (digits > 3 && *name == '0') || number > INT_MAX || *end != '.')
+	if (digits < 3 || (digits > 3 && *name == '0') || number > INT_MAX || name[digits] != '.')
 		return none;
+	const char *extension = name + digits + 1;
 	// Only ASCII letters have a case, as in the C locale; | 0x20 makes an
 	// upper-case one lower, and no other byte a letter.
-	const char *extension = (end[1] | 0x20) == 'd' ? "dat" : "ans";
+	TestFile file = (extension[0] | 0x20) == 'd' ? TestFile::input : TestFile::answer;
+	const char *spelled = file == TestFile::input ? "dat" : "ans";
 	bool exact = true;
 	for (int at = 0; at < 3; ++at) {
-		if ((end[1 + at] | 0x20) != extension[at])
+		if ((extension[at] | 0x20) != spelled[at])
 			return none;
-		exact = exact && end[1 + at] == extension[at];
+		exact = exact && extension[at] == spelled[at];
 	}
-	if (end[4] != '\0')
+	if (extension[3] != '\0')
 		return none;
-	return {static_cast<int>(number), *extension == 'd' ? TestFile::input : TestFile::answer, exact};
+	return {static_cast<int>(number), file, exact};
 }

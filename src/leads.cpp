@@ -13,14 +13,13 @@ Leads leads_at(int dir, const char *name)
 	if (statx(dir, name, *name == '\0' ? AT_EMPTY_PATH : 0,
 		  STATX_TYPE | STATX_INO | STATX_SIZE | STATX_BTIME, &now) < 0)
 		return nowhere_by(errno);
-	bool born_known = (now.stx_mask & STATX_BTIME) != 0;
 	return {.error = 0,
 		.device = makedev(now.stx_dev_major, now.stx_dev_minor),
 		.inode = now.stx_ino,
 		.type = static_cast<mode_t>(now.stx_mode & S_IFMT),
-		.born_known = born_known,
-		.born_sec = born_known ? now.stx_btime.tv_sec : 0,
-		.born_nsec = born_known ? now.stx_btime.tv_nsec : 0,
+		.born_known = (now.stx_mask & STATX_BTIME) != 0,
+		.born_sec = now.stx_btime.tv_sec, // read only where known
+		.born_nsec = now.stx_btime.tv_nsec,
 		.size = static_cast<off_t>(now.stx_size)};
 }
 

@@ -35,8 +35,12 @@ static_assert(lowest_source <= group_first[0] && group_first[0] + max_tests - 1 
 static_assert(lowest_source <= group_first[1] && group_first[1] + max_tests - 1 <= highest_source);
 static_assert(lowest_source <= group_first[2] && group_first[2] + max_tests - 1 <= highest_source);
 
-// What the listing showed of the files of each source number.
-using Listed = unsigned char[highest_source - lowest_source + 1];
+// What the listing showed: of the files of each source number, and how far
+// the run gets.
+struct Listing {
+	unsigned char listed[highest_source - lowest_source + 1];
+	RunEnd end;
+};
 
 // Adds the link name, the file of a test the run takes or not, to those the
 // check walks.  Returns false, with the check's failure, where it has as
@@ -76,38 +80,35 @@ void note_numbered_directory(RunEnd &end, const Run &run, const struct dirent64 
 // Takes an entry of the listing.  A file of a source number as the run
 // spells it is noted in listed, to be walked in the run's order later if it
 // may be a link of a test the run takes; a numbered name at which the run
-// stops brings end back; a link named as a test file of a test the run does
-// not take is added to those the check walks.  Returns false where there
-// are too many.
-bool take_entry(Check &check, Listed &listed, RunEnd &end, const Run &run, const struct dirent64 &entry)
+// stops brings end back.  Returns whether the entry is a link named as a
+// test file of a test the run does not take, which the check walks.
+bool take_entry(Listing &listing, const Run &run, const struct dirent64 &entry)
 {
 	bool link = entry.d_type == DT_LNK;
 	// The run's own numbered links, 001 to 099, are most of the rest.
 	if (link && entry.d_name[0] == '0')
-		return true;
+		return false;
 	TestFileName named = read_test_file_name(entry.d_name);
 	if (named.number < 0)
-		return true;
+		return false;
 	bool unknown = entry.d_type == DT_UNKNOWN;
 	if (named.exact && named.number >= lowest_source && named.number <= highest_source) {
-		unsigned char &flags = listed[named.number - lowest_source];
+		unsigned char &flags = listing.listed[named.number - lowest_source];
 		if (!link && !unknown) {
 			flags |= static_cast<unsigned char>(shown << shift_of(named.file));
-			return true;
+			return false;
 		}
 		// One of unknown type gets its look later, as one not shown.
 		if (test_of_source(run, named.number) != 0) {
 			if (link)
 				flags |= static_cast<unsigned char>((shown | shown_as_link)
 								    << shift_of(named.file));
-			return true;
+			return false;
 		}
 	}
 	if (!link)
-		note_numbered_directory(end, run, entry, named);
-	if (named.number > max_tests && (link || (unknown && may_be_link(entry.d_name))))
-		return add_link(check, entry.d_name, false);
-	return true;
+		note_numbered_directory(listing.end, run, entry, named);
+	return named.number > max_tests && (link || (unknown && may_be_link(entry.d_name)));
 }
 
 } // namespace
@@ -115,8 +116,7 @@ bool take_entry(Check &check, Listed &listed, RunEnd &end, const Run &run, const
 Check check_test_files(const Run &run)
 {
 	Check check;
-	Listed listed = {};
-	RunEnd end = {2 * run.total_tests, 2 * run.total_tests};
+	Listing listing = {{}, {2 * run.total_tests, 2 * run.total_tests}};
 	alignas(struct dirent64) char entries[32768];
 
 	int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -124,7 +124,7 @@ Check check_test_files(const Run &run)
 	while (dir >= 0 && (length = getdents64(dir, entries, sizeof entries)) > 0)
 		for (ssize_t at = 0; at < length;) {
 			const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
-			if (!take_entry(check, listed, end, run, *entry)) {
+			if (take_entry(listing, run, *entry) && !add_link(check, entry->d_name, false)) {
 				close(dir);
 				return check;
 			}
@@ -142,7 +142,7 @@ Check check_test_files(const Run &run)
 	constexpr unsigned both_shown_as_no_links = shown | shown << 2;
 	for (int test = 1; test <= run.total_tests; ++test) {
 		int number = source_of_test(run, test);
-		unsigned flags = listed[number - lowest_source];
+		unsigned flags = listing.listed[number - lowest_source];
 		if (flags == both_shown_as_no_links)
 			continue;
 		for (TestFile file : {TestFile::input, TestFile::answer}) {
@@ -161,7 +161,7 @@ Check check_test_files(const Run &run)
 	for (int link = 0; link < check.links; ++link) {
 		CheckedLink &checked = check.checked[link];
 		checked.before = leads_at(AT_FDCWD, checked.name);
-		checked.verdict = walk_link(checked.name, checked.taken, run, end, checked.before);
+		checked.verdict = walk_link(checked.name, checked.taken, run, listing.end, checked.before);
 	}
 	return check;
 }

@@ -325,12 +325,12 @@ Failure walk_one_way(const char *name, bool taken, Walk &walk, const Leads &befo
 	if (walk.dir != AT_FDCWD)
 		close(walk.dir);
 
+	int error = end.step.walked == Walked::cannot_follow ? end.step.error : 0;
 	// A source that leads to a file by every link the system follows would
 	// leave its numbered link, which needs one more, unreadable; one that
 	// leads nowhere leaves it leading nowhere all the same.
-	int error = end.step.walked == Walked::cannot_follow                                 ? end.step.error
-		    : taken && end.step.walked == Walked::at_name && walk.links == max_links ? ELOOP
-											     : 0;
+	if (taken && end.step.walked == Walked::at_name && walk.links == max_links)
+		error = ELOOP;
 	if (error != 0)
 		return failure_of(taken ? Message::cannot_follow_source : Message::cannot_follow_untaken,
 				  error, name);

@@ -1,16 +1,18 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Usage: manual_examples.sh TOOL MANUAL SAMPLE
+# Usage: manual_examples.sh TOOL MANUAL SAMPLE [README]
 # Runs the commands of the manual page's EXAMPLES, as a reader sees them,
 # in order: cleaning the numbered links, listing the tests taken and the
 # missing answers, on a copy of the sample that has held one test more, and
 # so has a stale link, beside a gap and a missing answer; then linking tests
 # named 1.in, 1.out, ... into group 100; fails unless each does what the
-# manual page says.  MANUAL may be compressed.
+# manual page says.  MANUAL may be compressed.  With README, the README
+# must quote the cleaning command as the manual gives it, on one line.
 set -eu
 tool=$1
 manual=$2
 sample=$3
+readme=${4:-}
 
 fail() {
 	echo "manual_examples: $*" >&2
@@ -38,6 +40,9 @@ clean=$(printf "%s\n" "$commands" | sed -n 1p)
 taken=$(printf "%s\n" "$commands" | sed -n 2p)
 missing=$(printf "%s\n" "$commands" | sed -n 3p)
 link_others=$(printf "%s\n" "$commands" | sed -n 4p)
+if [ -n "$readme" ]; then
+	grep -qxF "    \$ $clean" "$readme" || fail "$readme does not quote '$clean' as a command line of its own"
+fi
 
 top=$(mktemp -d)
 trap 'rm -rf "$top"' EXIT
