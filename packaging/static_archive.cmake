@@ -1,102 +1,181 @@
 # SPDX-License-Identifier: MIT
 # Packs the statically linked tool, its manual page and the same as plain
-# text, the README, its licence, and the copyright files of the C library
-# and, where the link brought in its unwinder, of the GCC runtime library,
-# with the licences those files name, into a .tar.gz, with fixed modes,
-# owners and timestamps, whatever the umask.  Every timestamp is
-# SOURCE_DATE_EPOCH, which packaging/build sets from the changelog.
+# text, the README, its licence, its source as the upstream tarball, and,
+# for each Debian package whose files the linker's map shows in the tool,
+# the package's copyright file and the licence that covers those files,
+# each licence once, with a NOTICE that names them, into a .tar.gz, with
+# fixed modes, owners and timestamps, whatever the umask.  Every timestamp
+# is SOURCE_DATE_EPOCH, which packaging/build sets from the changelog; the
+# upstream tarball is the one packaging/build puts beside the tree, as
+# Debian's tools have it.  Warns where apt knows of a newer version of a
+# package linked in.
 #
-# cmake -D tool=FILE -D name=NAME -D version=VERSION -D archive=FILE -D compiler=CXX -D strip=STRIP
+# cmake -D tool=FILE -D map=FILE -D name=NAME -D version=VERSION -D archive=FILE -D strip=STRIP
 #       -P static_archive.cmake
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}/..")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 	message(FATAL_ERROR "no SOURCE_DATE_EPOCH: packaging/build makes the static archive")
 endif()
+set(tarball_name renumber-tests_${version}.orig.tar.gz)
+file(REAL_PATH "${source_dir}/../${tarball_name}" tarball)
+if(NOT EXISTS "${tarball}")
+	message(FATAL_ERROR "no ${tarball_name} beside the source tree: packaging/build makes the static archive")
+endif()
 set(mode_755 OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(mode_644 OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-# Sets, for the static library of the given name that the compiler links,
-# prefix_package, prefix_version, prefix_source and prefix_source_version to
-# the Debian package that holds it and its source package, prefix_copyright
-# to its copyright file, and prefix_licences to the licences that file names
-# by their path on a Debian system, each checked to be there.
-function(library_facts library prefix)
-	execute_process(COMMAND "${compiler}" -print-file-name=${library}
-		OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-	file(REAL_PATH "${path}" path)
-	execute_process(COMMAND dpkg-query --search "${path}"
-		OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_QUIET)
-	string(REGEX REPLACE ":.*" "" package "${owner}")
-	if(failed OR package STREQUAL "")
-		message(FATAL_ERROR "no Debian package holds ${path}, so the archive cannot name it")
+# What of the system the link took, from the map: the object files it
+# loaded and the members of archives it included, by absolute path; the
+# build's own files have relative ones.  linked_PATH lists the members
+# taken from the archive PATH, or the object file PATH itself.
+file(STRINGS "${map}" map_lines)
+set(paths "")
+set(in_members FALSE)
+foreach(line IN LISTS map_lines)
+	if(line STREQUAL "Archive member included to satisfy reference by file (symbol)")
+		set(in_members TRUE)
+	elseif(line MATCHES "^[A-Z]" AND NOT line MATCHES "^LOAD ")
+		set(in_members FALSE)
+	elseif(in_members AND line MATCHES "^(/[^ (]+\\.a)\\(([^)]+)\\)")
+		file(REAL_PATH "${CMAKE_MATCH_1}" path)
+		list(APPEND paths "${path}")
+		list(APPEND "linked_${path}" "${CMAKE_MATCH_2}")
+	elseif(line MATCHES "^LOAD (/[^ ]+\\.o)$")
+		file(REAL_PATH "${CMAKE_MATCH_1}" path)
+		list(APPEND paths "${path}")
+		get_filename_component(object "${path}" NAME)
+		list(APPEND "linked_${path}" "${object}")
 	endif()
+endforeach()
+list(REMOVE_DUPLICATES paths)
+if(NOT paths)
+	message(FATAL_ERROR "${map} shows nothing of the system's libraries linked")
+endif()
+
+# The package of each of those files.
+execute_process(COMMAND dpkg-query --search ${paths}
+	OUTPUT_VARIABLE owners RESULT_VARIABLE failed ERROR_VARIABLE unowned)
+if(failed)
+	message(FATAL_ERROR "no Debian package holds some of what the tool links, so the archive cannot name it: ${unowned}")
+endif()
+string(REGEX MATCHALL "[^\n]+" owners "${owners}")
+set(packages "")
+foreach(owner IN LISTS owners)
+	if(NOT owner MATCHES "^([^ ,]+): (/.*)$")
+		message(FATAL_ERROR "the archive cannot name the one package of what dpkg-query says: ${owner}")
+	endif()
+	list(APPEND packages "${CMAKE_MATCH_1}")
+	string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" key)
+	list(APPEND "files_${key}" "${CMAKE_MATCH_2}")
+endforeach()
+list(REMOVE_DUPLICATES packages)
+list(SORT packages)
+
+# Sets out to the words wrapped at 72 columns, each line after the indent,
+# two spaces after the end of a sentence.
+function(wrapped out indent)
+	set(text "")
+	set(line "")
+	foreach(word IN LISTS ARGN)
+		string(LENGTH "${indent}${line} ${word}" length)
+		if(line STREQUAL "")
+			set(line "${word}")
+		elseif(length GREATER 72)
+			string(APPEND text "${indent}${line}\n")
+			set(line "${word}")
+		elseif(line MATCHES "\\.$")
+			string(APPEND line "  ${word}")
+		else()
+			string(APPEND line " ${word}")
+		endif()
+	endforeach()
+	set(${out} "${text}${indent}${line}\n" PARENT_SCOPE)
+endfunction()
+
+# For each package, what its source package is, which licence covers what
+# the tool takes from it, and what that is.  Which licence that is the
+# copyright file says in words, for the whole source: the GNU C Library is
+# under the LGPL 2.1 or later, with other notices for some of its files;
+# the runtime of GCC, libgcc with its unwinder and start files, under the
+# GPL 3 or later with the GCC Runtime Library Exception.  A source package
+# of other files stops the archive until it is known here.
+set(licences "")
+set(copyrights "")
+set(notices "")
+foreach(package IN LISTS packages)
 	execute_process(COMMAND dpkg-query --show "--showformat=\${Version}\n\${source:Package}\n\${source:Version}" "${package}"
 		OUTPUT_VARIABLE facts COMMAND_ERROR_IS_FATAL ANY)
 	string(REPLACE "\n" ";" facts "${facts}")
-	list(GET facts 0 version)
+	list(GET facts 0 package_version)
 	list(GET facts 1 source)
 	list(GET facts 2 source_version)
-	set(copyright /usr/share/doc/${package}/copyright)
-	if(NOT EXISTS "${copyright}")
-		message(FATAL_ERROR "no ${copyright}, the copyright file of ${path}")
+	string(REGEX REPLACE ":.*" "" package_name "${package}")
+	if(source STREQUAL "glibc")
+		set(licence LGPL-2.1)
+		set(what "the GNU C Library, licensed under the GNU Lesser General Public License, version 2.1 or later (LGPL-2.1 here), with the other notices of its copyright file")
+	elseif(source MATCHES "^gcc-[0-9]+$")
+		set(licence GPL-3)
+		set(what "the GCC runtime library, licensed under the GNU General Public License, version 3 or later (GPL-3 here), with the GCC Runtime Library Exception, version 3.1, whose text stands in its copyright file")
+	else()
+		message(FATAL_ERROR "the tool links files of ${package}, from the source package ${source}, whose licence the archive does not know")
 	endif()
-	file(STRINGS "${copyright}" named REGEX "/usr/share/common-licenses/[A-Za-z0-9.+-]+")
-	string(REGEX MATCHALL "/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9+]" licences "${named}")
-	list(REMOVE_DUPLICATES licences)
-	foreach(licence IN LISTS licences)
-		if(NOT EXISTS "${licence}")
-			message(FATAL_ERROR "no ${licence}, which ${copyright} names (Debian's package base-files has it)")
+	set(copyright /usr/share/doc/${package_name}/copyright)
+	file(READ "${copyright}" copyright_text)
+	if(NOT copyright_text MATCHES "/usr/share/common-licenses/${licence}[^A-Za-z0-9.+-]")
+		message(FATAL_ERROR "${copyright} does not name ${licence}, which the archive takes for its licence")
+	endif()
+	list(APPEND licences ${licence})
+	list(APPEND copyrights "${copyright}")
+
+	# Where apt knows of a newer version, the tool would better link that.
+	execute_process(COMMAND env LC_ALL=C apt-cache policy "${package}"
+		OUTPUT_VARIABLE policy COMMAND_ERROR_IS_FATAL ANY)
+	string(REGEX MATCH "Candidate: ([^\n]+)" candidate "${policy}")
+	set(candidate "${CMAKE_MATCH_1}")
+	if(candidate AND NOT candidate STREQUAL "(none)")
+		execute_process(COMMAND dpkg --compare-versions "${package_version}" lt "${candidate}" RESULT_VARIABLE older)
+		if(older EQUAL 0)
+			message(NOTICE "warning: the static tool links ${package_name} ${package_version}, "
+				"but apt knows of ${package_name} ${candidate}: install that and build again")
+		endif()
+	endif()
+
+	set(linked "")
+	string(MAKE_C_IDENTIFIER "${package}" key)
+	# The object files first, then what of each archive.
+	set(paths "${files_${key}}")
+	list(SORT paths)
+	set(archives "${paths}")
+	list(FILTER paths EXCLUDE REGEX "\\.a$")
+	list(FILTER archives INCLUDE REGEX "\\.a$")
+	foreach(path IN LISTS paths archives)
+		get_filename_component(file_name "${path}" NAME)
+		set(members "${linked_${path}}")
+		list(REMOVE_DUPLICATES members)
+		list(SORT members)
+		if(members STREQUAL file_name)
+			string(APPEND linked "    ${file_name}\n")
+		else()
+			wrapped(member_lines "      " ${members})
+			string(APPEND linked "    of ${file_name}:\n${member_lines}")
 		endif()
 	endforeach()
-	set(${prefix}_package "${package}" PARENT_SCOPE)
-	set(${prefix}_version "${version}" PARENT_SCOPE)
-	set(${prefix}_source "${source}" PARENT_SCOPE)
-	set(${prefix}_source_version "${source_version}" PARENT_SCOPE)
-	set(${prefix}_copyright "${copyright}" PARENT_SCOPE)
-	set(${prefix}_licences "${licences}" PARENT_SCOPE)
-endfunction()
-
-# The C library is the one the compiler links statically, and its licence
-# asks that the archive say which it is and where its source is.
-library_facts(libc.a libc)
-set(package ${libc_package})
-set(licences ${libc_licences})
-# The C library calls the GCC runtime's unwinder, which the link then
-# brings in from libgcc_eh, under the GPL 3 with the GCC Runtime Library
-# Exception, which Debian's copyright file of it holds.
-execute_process(COMMAND nm "${tool}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX MATCH "[ \n]_Unwind_[A-Za-z]" unwinder "${symbols}")
-set(libgcc_notice "")
-if(unwinder)
-	library_facts(libgcc_eh.a libgcc)
-	list(APPEND licences ${libgcc_licences})
-	list(SORT libgcc_licences)
-	list(TRANSFORM libgcc_licences REPLACE "^/usr/share/common-licenses/" "" OUTPUT_VARIABLE libgcc_names)
-	list(JOIN libgcc_names ", " libgcc_names)
-	set(libgcc_notice "
-It also holds the unwinder of the GCC runtime library (libgcc_eh), which
-the C library calls, licensed under the GNU General Public License,
-version 3, with the GCC Runtime Library Exception, version 3.1, whose text
-stands in copyright.${libgcc_package}, its copyright file.  It comes from
-Debian's binary package
-
-    ${libgcc_package} ${libgcc_version}
+	string(REPLACE " " ";" words "The tool holds files of ${what}, copyright.${package_name}. They come from Debian's binary package")
+	wrapped(holds "" ${words})
+	string(REPLACE " " ";" words "which \"apt-get source ${source}=${source_version}\" fetches, as does https://snapshot.debian.org/package/${source}/${source_version}/. The linker took these of its files:")
+	wrapped(fetches "" ${words})
+	string(APPEND notices "
+${holds}
+    ${package_name} ${package_version}
 
 whose source is Debian's source package
 
-    ${libgcc_source} ${libgcc_source_version}
+    ${source} ${source_version}
 
-which \"apt-get source ${libgcc_source}=${libgcc_source_version}\" fetches, as
-does https://snapshot.debian.org/package/${libgcc_source}/${libgcc_source_version}/.
-The licences its copyright file names are here too:
-
-    ${libgcc_names}
-")
-endif()
+${fetches}
+${linked}")
+endforeach()
 list(REMOVE_DUPLICATES licences)
-list(SORT licences)
-list(TRANSFORM libc_licences REPLACE "^/usr/share/common-licenses/" "" OUTPUT_VARIABLE licence_names)
-list(JOIN licence_names ", " licence_names)
 
 set(stage "${archive}.stage")
 file(REMOVE_RECURSE "${stage}")
@@ -104,47 +183,40 @@ file(MAKE_DIRECTORY "${stage}/${name}")
 file(CHMOD "${stage}/${name}" PERMISSIONS ${mode_755})
 file(COPY "${tool}" DESTINATION "${stage}/${name}" FILE_PERMISSIONS ${mode_755})
 execute_process(COMMAND "${strip}" --strip-all --remove-section=.comment "${stage}/${name}/renumber_tests" COMMAND_ERROR_IS_FATAL ANY)
-file(COPY "${source_dir}/LICENSE" "${source_dir}/README.md" "${source_dir}/man/renumber_tests.1"
+file(COPY "${source_dir}/LICENSE" "${source_dir}/README.md" "${source_dir}/man/renumber_tests.1" "${tarball}"
 	DESTINATION "${stage}/${name}" FILE_PERMISSIONS ${mode_644})
-file(COPY_FILE "${libc_copyright}" "${stage}/${name}/copyright.${package}")
-set(copyrights "${stage}/${name}/copyright.${package}")
-if(unwinder)
-	file(COPY_FILE "${libgcc_copyright}" "${stage}/${name}/copyright.${libgcc_package}")
-	list(APPEND copyrights "${stage}/${name}/copyright.${libgcc_package}")
-endif()
+set(copied "")
+foreach(copyright IN LISTS copyrights)
+	get_filename_component(package_name "${copyright}" DIRECTORY)
+	get_filename_component(package_name "${package_name}" NAME)
+	file(COPY_FILE "${copyright}" "${stage}/${name}/copyright.${package_name}")
+	list(APPEND copied "${stage}/${name}/copyright.${package_name}")
+endforeach()
 # Each licence as a file of its own, where Debian's is a link to another.
 foreach(licence IN LISTS licences)
-	get_filename_component(licence_name "${licence}" NAME)
-	file(REAL_PATH "${licence}" licence_file)
-	file(COPY_FILE "${licence_file}" "${stage}/${name}/${licence_name}")
-	list(APPEND copyrights "${stage}/${name}/${licence_name}")
+	file(REAL_PATH "/usr/share/common-licenses/${licence}" licence_file)
+	file(COPY_FILE "${licence_file}" "${stage}/${name}/${licence}")
+	list(APPEND copied "${stage}/${name}/${licence}")
 endforeach()
 # The manual as plain text, for where man is missing.
 execute_process(COMMAND groff -man -Tascii -P-cbou "${source_dir}/man/renumber_tests.1"
 	OUTPUT_FILE "${stage}/${name}/renumber_tests.txt" COMMAND_ERROR_IS_FATAL ANY)
 file(WRITE "${stage}/${name}/NOTICE" "\
-renumber_tests here is linked statically with the GNU C Library, which is
-licensed under the GNU Lesser General Public License, version 2.1 or later.
-The library comes from Debian's binary package
+renumber_tests ${version} is under the MIT licence (see LICENSE).  Here it is
+linked statically with files of the system it was built on, which the
+linker's map of the link names; each comes with its licence.
+${notices}
+The source of renumber_tests ${version} is here too, its upstream
+tarball ${tarball_name}, so that the tool can be
+linked again, with a changed C library for instance.  With CMake 3.25 or
+later, make, and a C++20 compiler whose static C library is the one to
+link, these commands make the tool again as build/static/renumber_tests:
 
-    ${package} ${libc_version}
-
-whose copyright file is copyright.${package}; the licences it names under
-/usr/share/common-licenses are here beside it (${licence_names}).
-Its source is Debian's source package
-
-    ${libc_source} ${libc_source_version}
-
-which \"apt-get source ${libc_source}=${libc_source_version}\" fetches, as does
-https://snapshot.debian.org/package/${libc_source}/${libc_source_version}/.
-${libgcc_notice}
-renumber_tests ${version} itself is under the MIT licence (see LICENSE).  Its
-source is its upstream tarball of the same version,
-renumber-tests_${version}.orig.tar.gz, which packaging/build makes from the
-same commit as this archive.  It builds against any C library, so the tool
-can be linked again with a changed one.
+    tar -xzf ${tarball_name}
+    cmake -S renumber-tests-${version} -B build -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release
+    cmake --build build --parallel --target renumber_tests_static
 ")
-file(CHMOD "${stage}/${name}/NOTICE" "${stage}/${name}/renumber_tests.txt" ${copyrights} PERMISSIONS ${mode_644})
+file(CHMOD "${stage}/${name}/NOTICE" "${stage}/${name}/renumber_tests.txt" ${copied} PERMISSIONS ${mode_644})
 
 execute_process(
 	COMMAND tar --create --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
