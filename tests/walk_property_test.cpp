@@ -629,7 +629,7 @@ TEST_P(ThatIgnoreCase, LoseNothingAndAreRefusedOnlyWhereARunWould)
 		return;
 	}
 	const unsigned each = std::max(1U, cases() / 32 / case_folding_parts);
-	run_cases(scratch.path, work, from_environment("RENUMBER_TESTS_SEED", 1) + part.part * each, each,
+	run_cases(scratch.path, work, from_environment("RENUMBER_TESTS_SEED", 1) + (part.part * each), each,
 		  {true, !part.unstable_inodes,
 		   part.unstable_inodes ? "ignoring case, an inode number for each spelling"
 					: "ignoring case"});
