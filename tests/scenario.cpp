@@ -376,10 +376,6 @@ void expect_outcome(const Scenario &scenario, const Outcome &outcome, const std:
 	EXPECT_EQ(pool_difference, "") << scenario.name << ", in pool";
 }
 
-} // namespace
-
-namespace {
-
 // A child of the test, killed and reaped as the scope ends.
 struct KilledAtEnd {
 	explicit KilledAtEnd(pid_t child) : pid(child) {}
@@ -399,8 +395,8 @@ struct KilledAtEnd {
 
 bool expect_run(const Scenario &scenario)
 {
-	// Declared in this order, so that they end in the other: the viewer,
-	// the mounts, the scratch directory.
+	// They end in the reverse of the order they are declared in: the
+	// viewer, then the mounts, then the scratch directory.
 	ScratchDir scratch;
 	fs::path work = scratch.path / "work";
 	fs::path pool = scratch.path / "pool";
