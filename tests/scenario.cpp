@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -191,6 +192,10 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 	}
 	if (scenario.unprivileged)
 		become_unprivileged();
+	// Set after the change of user, which clears it: the tool ends with
+	// the test, should the test end first.
+	if (prctl(PR_SET_PDEATHSIG, SIGKILL) < 0)
+		setup_failed("cannot have the tool end with the test");
 	execvp(argv[0], argv.data());
 	setup_failed("cannot run the tool");
 }
@@ -205,8 +210,12 @@ bool collect(pid_t pid, int err, std::string &err_text, int &status)
 	pollfd fds[] = {
 		{.fd = err, .events = POLLIN, .revents = 0},
 		{.fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0)), .events = POLLIN, .revents = 0}};
-	if (fds[1].fd < 0)
-		throw std::system_error(errno, std::generic_category(), "cannot watch the tool");
+	if (fds[1].fd < 0) {
+		int error = errno;
+		kill(pid, SIGKILL);
+		waitpid(pid, nullptr, 0);
+		throw std::system_error(error, std::generic_category(), "cannot watch the tool");
+	}
 	while (fds[0].fd >= 0 || fds[1].fd >= 0) {
 		auto left =
 			std::chrono::duration_cast<std::chrono::milliseconds>(give_up - steady_clock::now());
@@ -393,25 +402,42 @@ void expect_outcome(const Scenario &scenario, const Outcome &outcome, const std:
 	EXPECT_EQ(pool_difference, "") << scenario.name << ", in pool";
 }
 
+// A child of the test, killed and reaped as the scope ends.
+struct KilledAtEnd {
+	explicit KilledAtEnd(pid_t child) : pid(child) {}
+	KilledAtEnd(const KilledAtEnd &) = delete;
+	KilledAtEnd &operator=(const KilledAtEnd &) = delete;
+	~KilledAtEnd()
+	{
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			waitpid(pid, nullptr, 0);
+		}
+	}
+	pid_t pid;
+};
+
 } // namespace
 
 bool expect_run(const Scenario &scenario)
 {
+	// They end in the reverse of the order they are declared in: the
+	// viewer, then the mounts, then the scratch directory.
 	ScratchDir scratch;
 	fs::path work = scratch.path / "work";
 	fs::path pool = scratch.path / "pool";
 	fs::create_directory(work);
 	fs::create_directory(pool);
-	pid_t server = -1;
-	if (!mount_file_systems(scenario, work, pool, server))
+	ScenarioMounts mounts(scenario, work, pool);
+	if (!mounts.ready())
 		return false;
 	std::string why;
-	pid_t viewer = scenario.viewer ? start_viewer(scratch.path, work, why) : 0;
-	if (viewer < 0) {
+	const KilledAtEnd viewer{scenario.viewer ? start_viewer(scratch.path, work, why) : 0};
+	if (viewer.pid < 0) {
 		skip(scenario.name + ": " + why);
 		return false;
 	}
-	Tree before = describe(in_directory(scenario.before, work, viewer));
+	Tree before = describe(in_directory(scenario.before, work, viewer.pid));
 	make_tree(work, before);
 	Tree pool_before = describe(scenario.pool);
 	make_tree(pool, pool_before);
@@ -424,13 +450,9 @@ bool expect_run(const Scenario &scenario)
 		fs::permissions(work, static_cast<fs::perms>(0555));
 	if (scenario.unlistable)
 		fs::permissions(work, static_cast<fs::perms>(0311));
-	Tree expected = expected_tree(scenario, before, work, viewer);
+	Tree expected = expected_tree(scenario, before, work, viewer.pid);
 
 	Outcome outcome = run_tool(scratch.path, work, scenario);
-	if (viewer > 0) {
-		kill(viewer, SIGKILL);
-		waitpid(viewer, nullptr, 0);
-	}
 	if (scenario.deep && !fs::exists(work))
 		move_back(scratch.path, work);
 	if (scenario.unlistable) // so that its owner can read it back
@@ -444,6 +466,5 @@ bool expect_run(const Scenario &scenario)
 
 	expect_outcome(scenario, outcome, tree_difference(expected, read_tree(work)),
 		       tree_difference(pool_before, read_tree(pool)));
-	unmount_file_systems(scenario, work, pool, server);
 	return outcome.finished && fs::exists(scratch.path / "injected");
 }

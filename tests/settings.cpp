@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -78,7 +80,10 @@ pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &w
 	pid_t pid = fork();
 	if (pid == 0) {
 		// Sends 0 once it sees the directory, else what kept it from that.
+		// It ends with the test, should the test end first.
 		close(ready[0]);
+		if (prctl(PR_SET_PDEATHSIG, SIGKILL) < 0)
+			_exit(1);
 		fs::path pool = scratch / "pool";
 		fs::path view = pool / "view";
 		int error = 0;
@@ -103,53 +108,128 @@ pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &w
 	return -1;
 }
 
-pid_t mount_case_folding(const fs::path &backing, const fs::path &work, const char *inodes, std::string &why)
+namespace {
+
+// A FUSE server starts in a fraction of a second, some seconds on a machine
+// that is loaded; past this it has hung.
+constexpr int mount_wait_seconds = 30;
+// Once unmounted, a server ends at once.
+constexpr int end_wait_seconds = 5;
+
+// Waits until the child ends, reaping it, up to the time given.  Returns
+// whether it ended.
+bool reaped_within(pid_t pid, std::chrono::milliseconds wait)
 {
-	fs::path log = backing.parent_path() / "case_folding.log";
+	const auto give_up = std::chrono::steady_clock::now() + wait;
+	do {
+		if (waitpid(pid, nullptr, WNOHANG) == pid)
+			return true;
+		usleep(10000);
+	} while (std::chrono::steady_clock::now() < give_up);
+	return false;
+}
+
+void kill_and_reap(pid_t pid)
+{
+	kill(pid, SIGKILL);
+	waitpid(pid, nullptr, 0);
+}
+
+// Unmounts work lazily, so that nothing the test still holds there keeps it.
+void unmount_lazily(const fs::path &work)
+{
+	if (geteuid() == 0) {
+		umount2(work.c_str(), MNT_DETACH);
+		return;
+	}
 	pid_t pid = fork();
 	if (pid == 0) {
-		int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-		if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
-			setup_failed("cannot open the log of the case-folding file system");
-		// Named in full: Python finds its library by the name it is run
-		// as, in PATH, where another python3, as a virtualenv's, may come first.
-		execl("/usr/bin/python3", "/usr/bin/python3", SOURCE_DIR "/tests/case_folding_fs.py",
-		      backing.c_str(), work.c_str(), inodes, nullptr);
-		setup_failed("cannot run /usr/bin/python3");
+		int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+		if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0)
+			_exit(127);
+		execlp("fusermount", "fusermount", "-u", "-q", "-z", work.c_str(), nullptr);
+		_exit(127);
 	}
+	if (pid > 0)
+		waitpid(pid, nullptr, 0);
+}
+
+bool is_mount_point(const fs::path &dir)
+{
 	struct stat parent = {};
-	struct stat mounted = {};
-	stat(work.parent_path().c_str(), &parent);
-	const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	struct stat own = {};
+	// A mount whose server is gone fails every stat, with ENOTCONN.
+	return stat(dir.parent_path().c_str(), &parent) == 0 &&
+	       (stat(dir.c_str(), &own) < 0 ? errno == ENOTCONN : own.st_dev != parent.st_dev);
+}
+
+// In the child: runs the server with its input from /dev/null and its
+// output to log, and nothing else of the test open.  It ends, unmounting,
+// on SIGTERM, which it gets should the test end first.
+[[noreturn]] void run_server(const fs::path &backing, const fs::path &work, const char *inodes,
+			     const fs::path &log, pid_t test)
+{
+	if (prctl(PR_SET_PDEATHSIG, SIGTERM) < 0 || getppid() != test)
+		_exit(127);
+	int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (null < 0 || fd < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0 ||
+	    dup2(fd, STDERR_FILENO) < 0 || close_range(STDERR_FILENO + 1, ~0U, 0) < 0)
+		setup_failed("cannot give the case-folding server its log");
+	// Named in full: Python finds its library by the name it is run
+	// as, in PATH, where another python3, as a virtualenv's, may come first.
+	execl("/usr/bin/python3", "/usr/bin/python3", SOURCE_DIR "/tests/case_folding_fs.py", backing.c_str(),
+	      work.c_str(), inodes, nullptr);
+	setup_failed("cannot run /usr/bin/python3");
+}
+
+} // namespace
+
+CaseFoldingMount::CaseFoldingMount(const fs::path &backing, const fs::path &work, const char *inodes)
+    : work_(work)
+{
+	fs::path log = backing.parent_path() / "case_folding.log";
+	pid_t test = getpid();
+	pid_t pid = fork();
+	if (pid < 0)
+		throw std::system_error(errno, std::generic_category(),
+					"cannot start the case-folding server");
+	if (pid == 0)
+		run_server(backing, work, inodes, log, test);
+	const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(mount_wait_seconds);
 	while (std::chrono::steady_clock::now() < give_up) {
-		if (stat(work.c_str(), &mounted) == 0 && mounted.st_dev != parent.st_dev)
-			return pid;
-		int status = 0;
-		if (waitpid(pid, &status, WNOHANG) == pid) {
-			why = "the case-folding file system did not mount (it needs /dev/fuse, "
-			      "the packages python3-fusepy and fuse, and root or fusermount): " +
-			      file_contents(log);
-			return -1;
+		if (is_mount_point(work)) {
+			server_ = pid;
+			return;
+		}
+		if (waitpid(pid, nullptr, WNOHANG) == pid) {
+			why_ = "the case-folding file system did not mount (it needs /dev/fuse, "
+			       "the packages python3-fusepy and fuse, and root or fusermount): " +
+			       file_contents(log);
+			return;
 		}
 		usleep(10000);
 	}
-	kill(pid, SIGKILL);
-	waitpid(pid, nullptr, 0);
-	why = "the case-folding file system did not mount within 10 s";
-	return -1;
+	kill(pid, SIGTERM);
+	if (!reaped_within(pid, std::chrono::seconds(end_wait_seconds)))
+		kill_and_reap(pid);
+	if (is_mount_point(work))
+		unmount_lazily(work);
+	throw std::runtime_error(
+		"the case-folding file system did not mount within " + std::to_string(mount_wait_seconds) +
+		" s, the machine too loaded or its server hung; its log: " + file_contents(log));
 }
 
-void unmount_case_folding(pid_t server, const fs::path &work)
+CaseFoldingMount::~CaseFoldingMount()
 {
-	if (umount(work.c_str()) < 0) {
-		pid_t pid = fork();
-		if (pid == 0) {
-			execlp("fusermount", "fusermount", "-u", "-z", work.c_str(), nullptr);
-			_exit(127);
-		}
-		waitpid(pid, nullptr, 0);
-	}
-	waitpid(server, nullptr, 0);
+	if (server_ <= 0)
+		return;
+	unmount_lazily(work_);
+	// A server that something still held the mount for, or that hangs.
+	if (!reaped_within(server_, std::chrono::seconds(end_wait_seconds)))
+		kill_and_reap(server_);
+	if (is_mount_point(work_))
+		unmount_lazily(work_);
 }
 
 void skip(const std::string &why)
@@ -171,38 +251,52 @@ const char *inode_numbers(const Scenario &scenario)
 
 } // namespace
 
-bool mount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t &server)
+ScenarioMounts::ScenarioMounts(const Scenario &scenario, const fs::path &work, const fs::path &pool)
+    : work_(work), pool_(pool)
 {
 	if (scenario.own_file_systems) {
 		static const int entered = enter_private_mount_namespace() ? 0 : errno;
 		if (entered != 0) {
 			skip(scenario.name +
 			     ": cannot enter a mount namespace of its own: " + std::strerror(entered));
-			return false;
+			return;
 		}
+		own_file_systems_ = true;
 		if (mount("tmpfs", work.c_str(), "tmpfs", 0, "mode=755") < 0 ||
-		    mount("tmpfs", pool.c_str(), "tmpfs", 0, "mode=755") < 0)
-			throw std::system_error(errno, std::generic_category(), "cannot mount a tmpfs");
+		    mount("tmpfs", pool.c_str(), "tmpfs", 0, "mode=755") < 0) {
+			int error = errno;
+			unmount();
+			throw std::system_error(error, std::generic_category(), "cannot mount a tmpfs");
+		}
 	}
 	if (scenario.case_insensitive) {
-		std::string why;
 		fs::path backing = work.parent_path() / "work.backing";
-		fs::create_directory(backing);
-		server = mount_case_folding(backing, work, inode_numbers(scenario), why);
-		if (server < 0) {
-			skip(scenario.name + ": " + why);
-			return false;
+		try {
+			fs::create_directory(backing);
+			case_folding_.emplace(backing, work, inode_numbers(scenario));
+		} catch (...) {
+			unmount();
+			throw;
+		}
+		if (!case_folding_->mounted()) {
+			skip(scenario.name + ": " + case_folding_->why());
+			return;
 		}
 	}
-	return true;
+	ready_ = true;
 }
 
-void unmount_file_systems(const Scenario &scenario, const fs::path &work, const fs::path &pool, pid_t server)
+ScenarioMounts::~ScenarioMounts()
 {
-	if (server > 0)
-		unmount_case_folding(server, work);
-	if (scenario.own_file_systems) {
-		umount2(work.c_str(), MNT_DETACH);
-		umount2(pool.c_str(), MNT_DETACH);
+	unmount();
+}
+
+void ScenarioMounts::unmount()
+{
+	case_folding_.reset();
+	if (own_file_systems_) {
+		umount2(work_.c_str(), MNT_DETACH);
+		umount2(pool_.c_str(), MNT_DETACH);
+		own_file_systems_ = false;
 	}
 }

@@ -8,6 +8,7 @@
 #include "scenario.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -24,24 +25,54 @@ void move_back(const std::filesystem::path &scratch, const std::filesystem::path
 // process cannot have a mount namespace of its own.
 pid_t start_viewer(const std::filesystem::path &scratch, const std::filesystem::path &work, std::string &why);
 
-// Mounts backing at work as a directory that ignores case, by the FUSE
-// file system of the tests, whose inode numbers are the backing's, or as
+// A directory that ignores case, mounted at work by the FUSE file system of
+// the tests over backing, whose inode numbers are the backing's, or as
 // inodes says: "unstable-inodes", one for each spelling of a name, or
-// "shared-inodes", one for every regular file.  Returns the process that serves
-// it, or -1, with the reason in why, where this machine cannot.
-pid_t mount_case_folding(const std::filesystem::path &backing, const std::filesystem::path &work,
-			 const char *inodes, std::string &why);
-void unmount_case_folding(pid_t server, const std::filesystem::path &work);
+// "shared-inodes", one for every regular file.  The mount and its server,
+// whose output goes to case_folding.log beside backing, last as long as the
+// object, however its scope is left; the server also ends, unmounting,
+// should the test's process end first.
+class CaseFoldingMount {
+public:
+	// Where this machine cannot mount it, mounted() is false and why()
+	// says why; a server that runs but has not mounted in time throws.
+	CaseFoldingMount(const std::filesystem::path &backing, const std::filesystem::path &work,
+			 const char *inodes);
+	~CaseFoldingMount();
+	CaseFoldingMount(const CaseFoldingMount &) = delete;
+	CaseFoldingMount &operator=(const CaseFoldingMount &) = delete;
+	bool mounted() const { return server_ > 0; }
+	const std::string &why() const { return why_; }
+
+private:
+	std::filesystem::path work_;
+	pid_t server_ = -1;
+	std::string why_;
+};
 
 // Records that the case is skipped, and why.
 void skip(const std::string &why);
 
-// Mounts what the scenario wants at work and pool.  Returns false, the case
-// marked skipped, where the machine cannot give the scenario a mount
-// namespace of its own or a case-folding directory.
-bool mount_file_systems(const Scenario &scenario, const std::filesystem::path &work,
-			const std::filesystem::path &pool, pid_t &server);
-void unmount_file_systems(const Scenario &scenario, const std::filesystem::path &work,
-			  const std::filesystem::path &pool, pid_t server);
+// What the scenario wants mounted at work and pool, unmounted as the scope
+// ends, however it is left.
+class ScenarioMounts {
+public:
+	ScenarioMounts(const Scenario &scenario, const std::filesystem::path &work,
+		       const std::filesystem::path &pool);
+	~ScenarioMounts();
+	ScenarioMounts(const ScenarioMounts &) = delete;
+	ScenarioMounts &operator=(const ScenarioMounts &) = delete;
+	// False, the case marked skipped, where the machine cannot give the
+	// scenario a mount namespace of its own or a case-folding directory.
+	bool ready() const { return ready_; }
+
+private:
+	void unmount();
+	std::filesystem::path work_;
+	std::filesystem::path pool_;
+	bool own_file_systems_ = false;
+	std::optional<CaseFoldingMount> case_folding_{};
+	bool ready_ = false;
+};
 
 #endif

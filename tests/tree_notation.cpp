@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "tree_notation.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -162,6 +167,24 @@ void make_tree(const fs::path &dir, const Tree &tree)
 			fs::permissions(dir / name, static_cast<fs::perms>(entry.mode));
 }
 
+namespace {
+
+// A link's contents, read as the tool reads them: a link of none, which a
+// FUSE server may give, reads as "".  libstdc++ 14's read_symlink takes
+// readlink's 0 for a buffer too small, and fails with ENAMETOOLONG.
+std::string link_contents(const fs::path &link)
+{
+	char contents[PATH_MAX];
+	ssize_t length = readlink(link.c_str(), contents, sizeof contents);
+	if (length < 0 || length == static_cast<ssize_t>(sizeof contents))
+		throw fs::filesystem_error(
+			"cannot read the link", link,
+			std::error_code(length < 0 ? errno : ENAMETOOLONG, std::generic_category()));
+	return {contents, static_cast<std::size_t>(length)};
+}
+
+} // namespace
+
 Tree read_tree(const fs::path &dir)
 {
 	Tree tree;
@@ -171,7 +194,7 @@ Tree read_tree(const fs::path &dir)
 		std::string name = item.path().lexically_relative(dir).string();
 		auto mode = static_cast<unsigned>(item.symlink_status().permissions()) & 07777;
 		if (item.is_symlink())
-			tree[name] = {.kind = Kind::link, .data = fs::read_symlink(item.path())};
+			tree[name] = {.kind = Kind::link, .data = link_contents(item.path())};
 		else if (item.is_directory())
 			tree[name] = {.kind = Kind::directory, .mode = mode, .data = ""};
 		else

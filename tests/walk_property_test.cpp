@@ -609,28 +609,61 @@ TEST(RandomDirectories, LoseNothingAndAreRefusedOnlyWhereARunWould)
 		  {false, true, "case-sensitive"});
 }
 
-TEST(RandomDirectories, ThatIgnoreCase)
+// Each call of a case that ignores case goes through the case-folding
+// server, which makes the case take some 40 times as long: fewer cases,
+// split among tests that each end well inside their limit on a loaded
+// machine.
+constexpr unsigned case_folding_parts = 5;
+
+struct CaseFoldingPart {
+	bool unstable_inodes;
+	unsigned part; // from 0
+};
+
+std::vector<CaseFoldingPart> case_folding_parts_of_both()
 {
+	std::vector<CaseFoldingPart> parts;
+	for (bool unstable_inodes : {false, true})
+		for (unsigned part = 0; part < case_folding_parts; ++part)
+			parts.push_back({unstable_inodes, part});
+	return parts;
+}
+
+std::string case_folding_part_name(const testing::TestParamInfo<CaseFoldingPart> &info)
+{
+	return (info.param.unstable_inodes ? "InodeForEachSpellingPart" : "Part") +
+	       std::to_string(info.param.part + 1) + "of" + std::to_string(case_folding_parts);
+}
+
+void PrintTo(const CaseFoldingPart &part, std::ostream *out)
+{
+	*out << case_folding_part_name({part, 0});
+}
+
+class ThatIgnoreCase : public testing::TestWithParam<CaseFoldingPart> {};
+
+TEST_P(ThatIgnoreCase, LoseNothingAndAreRefusedOnlyWhereARunWould)
+{
+	const CaseFoldingPart &part = GetParam();
 	ScratchDir scratch;
 	fs::path work = scratch.path / "work";
 	fs::path backing = scratch.path / "work.backing";
 	fs::create_directory(work);
 	fs::create_directory(backing);
 	fs::create_directory(scratch.path / "pool");
-	for (bool unstable_inodes : {false, true}) {
-		std::string why;
-		pid_t server =
-			mount_case_folding(backing, work, unstable_inodes ? "unstable-inodes" : nullptr, why);
-		if (server < 0) {
-			skip("RandomDirectories.ThatIgnoreCase: " + why);
-			return;
-		}
-		run_cases(scratch.path, work, from_environment("RENUMBER_TESTS_SEED", 1), cases() / 32,
-			  {true, !unstable_inodes,
-			   unstable_inodes ? "ignoring case, an inode number for each spelling"
-					   : "ignoring case"});
-		unmount_case_folding(server, work);
+	const CaseFoldingMount mount(backing, work, part.unstable_inodes ? "unstable-inodes" : nullptr);
+	if (!mount.mounted()) {
+		skip("RandomDirectories.ThatIgnoreCase: " + mount.why());
+		return;
 	}
+	const unsigned each = std::max(1U, cases() / 32 / case_folding_parts);
+	run_cases(scratch.path, work, from_environment("RENUMBER_TESTS_SEED", 1) + (part.part * each), each,
+		  {true, !part.unstable_inodes,
+		   part.unstable_inodes ? "ignoring case, an inode number for each spelling"
+					: "ignoring case"});
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomDirectories, ThatIgnoreCase, testing::ValuesIn(case_folding_parts_of_both()),
+			 case_folding_part_name);
 
 } // namespace
