@@ -142,6 +142,33 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 	return list;
 }
 
+// In the child: the preloads, and what the scenario has them do.
+void set_preload_environment(const fs::path &scratch, const fs::path &work, const Scenario &scenario,
+			     const std::string &preload)
+{
+	setenv("LD_PRELOAD", preload.c_str(), 1);
+	setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);
+	setenv("FAIL_CALL_ERRNO", std::to_string(scenario.fail_errno).c_str(), 1);
+	setenv("FAIL_CALL_MARKER", (scratch / "injected").c_str(), 1);
+	if (scenario.fail_readlink)
+		setenv("FAIL_CALL_READLINK", "1", 1);
+	if (scenario.fail_stat_dot != 0)
+		setenv("FAIL_CALL_STAT_DOT", std::to_string(scenario.fail_stat_dot).c_str(), 1);
+	if (!scenario.foreign_link.empty())
+		setenv("FAIL_CALL_FOREIGN_LINK", scenario.foreign_link.c_str(), 1);
+	if (!scenario.appended_to.empty())
+		setenv("FAIL_CALL_APPEND", (work / scenario.appended_to).c_str(), 1);
+	if (!scenario.rewritten.empty())
+		setenv("FAIL_CALL_REWRITE", (work / scenario.rewritten).c_str(), 1);
+	if (scenario.fail_listing != 0)
+		setenv("FAIL_CALL_LISTING", std::to_string(scenario.fail_listing).c_str(), 1);
+	if (const char *fault = stdout_fault(scenario.stdout_to))
+		setenv("FAIL_CALL_STDOUT", fault, 1);
+	// A sanitized tool wants its runtime loaded first; the preloads
+	// themselves are not sanitized.
+	setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
+}
+
 // In the child: sets up what the tool is run with, and runs it.
 [[noreturn]] void run_child(const fs::path &scratch, const fs::path &work, const Scenario &scenario,
 			    int err_pipe[2], const std::string &preload, const std::vector<char *> &argv)
@@ -167,29 +194,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		if (setrlimit(RLIMIT_NOFILE, &limit) < 0)
 			setup_failed("cannot limit the descriptors");
 	}
-	if (!preload.empty()) {
-		setenv("LD_PRELOAD", preload.c_str(), 1);
-		setenv("FAIL_CALL_NUMBER", std::to_string(scenario.fail_call).c_str(), 1);
-		setenv("FAIL_CALL_ERRNO", std::to_string(scenario.fail_errno).c_str(), 1);
-		setenv("FAIL_CALL_MARKER", (scratch / "injected").c_str(), 1);
-		if (scenario.fail_readlink)
-			setenv("FAIL_CALL_READLINK", "1", 1);
-		if (scenario.fail_stat_dot != 0)
-			setenv("FAIL_CALL_STAT_DOT", std::to_string(scenario.fail_stat_dot).c_str(), 1);
-		if (!scenario.foreign_link.empty())
-			setenv("FAIL_CALL_FOREIGN_LINK", scenario.foreign_link.c_str(), 1);
-		if (!scenario.appended_to.empty())
-			setenv("FAIL_CALL_APPEND", (work / scenario.appended_to).c_str(), 1);
-		if (!scenario.rewritten.empty())
-			setenv("FAIL_CALL_REWRITE", (work / scenario.rewritten).c_str(), 1);
-		if (scenario.fail_listing != 0)
-			setenv("FAIL_CALL_LISTING", std::to_string(scenario.fail_listing).c_str(), 1);
-		if (const char *fault = stdout_fault(scenario.stdout_to))
-			setenv("FAIL_CALL_STDOUT", fault, 1);
-		// A sanitized tool wants its runtime loaded first; the preloads
-		// themselves are not sanitized.
-		setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
-	}
+	if (!preload.empty())
+		set_preload_environment(scratch, work, scenario, preload);
 	if (scenario.unprivileged)
 		become_unprivileged();
 	// Set after the change of user, which clears it: the tool ends with
