@@ -8,7 +8,8 @@
 // it fails with EIO, as a network file system may report a lost write.
 // FAIL_CALL_LISTING makes the second getdents64 call fail with that errno,
 // as a listing may fail half way; FAIL_CALL_READLINK makes every readlinkat
-// fail with EPERM, so that a run that should make none shows one; and
+// (the checked one of a fortified build too) fail with EPERM, so that a run
+// that should make none shows one; and
 // FAIL_CALL_STAT_DOT makes every fstatat of the working directory, as "."
 // or by its descriptor, fail with that errno, as a file system whose root
 // cannot be looked at.
@@ -130,6 +131,17 @@ extern "C" ssize_t readlinkat(int dir, const char *path, char *contents, size_t 
 	if (std::getenv("FAIL_CALL_READLINK") != nullptr)
 		return injected(EPERM);
 	return syscall(SYS_readlinkat, dir, path, contents, size);
+}
+
+// Where the buffer's size is known, a fortified build may call the checked
+// readlinkat instead, as clang does with Debian 13's C library.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" ssize_t __readlinkat_chk(int dir, const char *path, char *contents, size_t size,
+				    size_t buffer_size)
+{
+	if (size > buffer_size)
+		std::abort();
+	return readlinkat(dir, path, contents, size);
 }
 
 extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags)
