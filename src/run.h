@@ -13,7 +13,8 @@ constexpr int groups = sizeof group_first / sizeof group_first[0];
 // The groups whose tests the second line of the summary counts.
 constexpr int score1_groups = 2;
 
-// Target names from 101 on would be the names of source tests.
+// Target names from 101 on would be the names of source tests (its
+// message names the number).
 constexpr int max_tests = 100;
 
 // The tests of a run: each group's from its first number upward, numbered
