@@ -619,6 +619,12 @@ const Scenario scenarios[] = {
 	 .before = "301 302.dat->002.ans 302.ans 002.ans 001.ANS/",
 	 .status = 1,
 	 .err = leads_through("302.dat", "002.ans")},
+	// ... and a way through a name in another case that the run would replace
+	// where case is ignored, were it not to stop before it there.
+	{.name = "SourceThroughOtherCaseLeftAsItIsWhereTheRunStopsIgnoringCase",
+	 .before = "301 302.dat->002.DAT 302.ans 002.DAT 001.ANS/",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
 	// 100.ans, the one numbered name of three digits from 1 on, is no
 	// directory that stops the run, nor a test file the run does not take.
 	{.name = "SourceLinkThroughTheHundredthNumberedName",
