@@ -300,7 +300,7 @@ struct End {
 // the path ends.
 End walk_from(Walk &walk, const char *name)
 {
-	Step step = look_up(walk, name, *walk.rest == '\0' && !walk.directory_wanted);
+	Step step = look_up(walk, name, true); // the link's name is all of its path
 	while (step.walked == Walked::on) {
 		name = next_name(walk);
 		if (name == nullptr) {

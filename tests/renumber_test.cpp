@@ -542,7 +542,8 @@ const Scenario scenarios[] = {
 	{.name = "LinksNamedAsTestsOutsideOrNotAsTests",
 	 .before = "301 001.dat 303.dat->../pool/900.dat notes->001.dat 0302.dat->001.dat 099.dat->001.dat "
 		   "100.dat->001.dat 30.dat->001.dat 302.da->001.dat 302.dat.old->001.dat 3O2.dat->001.dat "
-		   "30a.ans->001.dat 302.bns->001.dat 2147483648.dat->001.dat 4294967397.dat->001.dat "
+		   "30a.ans->001.dat 30:.ans->001.dat 302.bns->001.dat 2147483648.dat->001.dat "
+		   "4294967397.dat->001.dat "
 		   "12147483647.ans->001.dat",
 	 .changed = numbered("301"),
 	 .out = summary(1, 1),
