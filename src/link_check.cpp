@@ -44,7 +44,7 @@ struct Listing {
 
 // Adds the link name, the file of a test the run takes or not, to those the
 // check walks.  Returns false, with the check's failure, where it has as
-// many as one run checks.
+// many as one run checks already.
 bool add_link(Check &check, const char *name, bool taken)
 {
 	if (check.links == max_checked_links) {
@@ -111,31 +111,59 @@ bool take_entry(Listing &listing, const Run &run, const struct dirent64 &entry)
 	return named.number > max_tests && (link || (unknown && may_be_link(entry.d_name)));
 }
 
+// Where the link name leads now, as far as looks can tell: where the
+// system's look tells nothing, the tool walks the link itself, and where
+// that fails too, both are tried once more.
+Leads look_at_link(const char *name, const Run &run)
+{
+	Leads leads = {};
+	for (int attempt = 0; attempt < 2; ++attempt) {
+		leads = leads_at(AT_FDCWD, name);
+		if (!leads.unknown)
+			return leads;
+		leads = leads_as_it_stands(name, run);
+		if (!leads.unknown)
+			return leads;
+	}
+	return leads;
+}
+
+// Lists the working directory into listing, and the links it shows that
+// the check walks into check, up to as many as one run checks.  Returns the
+// error that kept it from the end of the listing, or 0.
+int list_directory(Listing &listing, Check &check, const Run &run)
+{
+	alignas(struct dirent64) char entries[32768];
+	int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (dir < 0)
+		return errno;
+	ssize_t length = 0;
+	while (check.failure.message == Message::none &&
+	       (length = getdents64(dir, entries, sizeof entries)) > 0)
+		for (ssize_t at = 0; at < length && check.failure.message == Message::none;) {
+			const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
+			if (take_entry(listing, run, *entry))
+				add_link(check, entry->d_name, false);
+			at += entry->d_reclen;
+		}
+	int error = length < 0 ? errno : 0;
+	close(dir);
+	return error;
+}
+
 } // namespace
 
 Check check_test_files(const Run &run)
 {
 	Check check;
 	Listing listing = {{}, {2 * run.total_tests, 2 * run.total_tests}};
-	alignas(struct dirent64) char entries[32768];
 
-	int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	ssize_t length = -1;
-	while (dir >= 0 && (length = getdents64(dir, entries, sizeof entries)) > 0)
-		for (ssize_t at = 0; at < length;) {
-			const auto *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
-			if (take_entry(listing, run, *entry) && !add_link(check, entry->d_name, false)) {
-				close(dir);
-				return check;
-			}
-			at += entry->d_reclen;
-		}
 	// A check that cannot see every entry cannot pass.
-	if (length < 0) {
-		check.failure = failure_of(Message::cannot_list, errno);
+	int error = list_directory(listing, check, run);
+	if (error != 0)
+		check.failure = failure_of(Message::cannot_list, error);
+	if (check.failure.message != Message::none)
 		return check;
-	}
-	close(dir);
 
 	// A file that the listing did not show as the run spells it may be
 	// spelled otherwise there, or be new.
@@ -160,17 +188,29 @@ Check check_test_files(const Run &run)
 	// not take in the order listed, then the sources in the run's order.
 	for (int link = 0; link < check.links; ++link) {
 		CheckedLink &checked = check.checked[link];
-		checked.before = leads_at(AT_FDCWD, checked.name);
+		checked.before = look_at_link(checked.name, run);
 		checked.verdict = walk_link(checked.name, checked.taken, run, listing.end, checked.before);
 	}
 	return check;
 }
 
-void look_after_run(Check &check)
+void look_after_run(Check &check, const Run &run)
 {
 	for (int link = 0; link < check.links; ++link) {
 		CheckedLink &checked = check.checked[link];
-		if (!same_file(leads_at(AT_FDCWD, checked.name), checked.before))
+		// Where no look could tell where a link led, there is nothing to
+		// compare; the walk showed that the run does not change it.
+		if (checked.before.unknown)
+			continue;
+		Leads now = look_at_link(checked.name, run);
+		if (now.unknown) {
+			checked.verdict = failure_of(Message::cannot_look_after_run, now.error, checked.name);
+			continue;
+		}
+		Sameness sameness = same_file(now, checked.before);
+		if (sameness == Sameness::file_system_unknown)
+			sameness = same_file(with_file_system(now, checked.name), checked.before);
+		if (sameness == Sameness::different || sameness == Sameness::different_size)
 			checked.verdict = failure_of(Message::no_longer_leads, 0, checked.name);
 	}
 }

@@ -37,7 +37,8 @@ struct Check {
 Check check_test_files(const Run &run);
 
 // Looks once more at each link that the check walked: the verdict of one
-// that no longer leads where it did becomes that.
-void look_after_run(Check &check);
+// that no longer leads where it did, or that no look can find now, becomes
+// that.
+void look_after_run(Check &check, const Run &run);
 
 #endif

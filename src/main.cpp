@@ -110,7 +110,7 @@ int main()
 		// What the walk could not see, another view of the same files or
 		// another process, may still have cost a file, even where the run
 		// stopped half way.
-		look_after_run(check);
+		look_after_run(check, run);
 		if (!all_kept(check) || failed.message != Message::none)
 			return 1;
 	}

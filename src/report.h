@@ -16,16 +16,16 @@ enum class Message : unsigned char {
 	source_leads_through,
 	untaken_leads_through,
 	no_longer_leads,
+	cannot_look_after_run,
 	cannot_remove,
 	cannot_link,
 	cannot_write_summary,
 };
 constexpr int message_count = static_cast<int>(Message::cannot_write_summary) + 1;
 
-// The text of each message, in the order above: a format of at most two
-// names.  Where the failure has an error, ": " and the system's text for
-// it follow.
-extern const char *const message_formats[message_count];
+// The text of a message: a format of at most two names.  Where the failure
+// has an error, ": " and the system's text for it follow.
+const char *message_format(Message message);
 
 // Room for a name that a message names: a test file name, whose number has
 // ten digits and a sign at most.

@@ -56,13 +56,24 @@ Step cannot_follow(int error)
 	return {Walked::cannot_follow, error};
 }
 
+// The room a walk spells its path in: filled as it goes, so not cleared
+// first, and used again by the next walk.
+struct Room {
+	char path[PATH_MAX];
+	char contents[PATH_MAX]; // of the link being followed
+};
+
 // Where a walk stands.  It starts in the working directory, at the name it
 // is given, with nothing followed yet.
 struct Walk {
 	const Run &run;
 	Way way;
-	int replaced_names;   // of the numbered names, in the run's order, taken this way
+	int replaced_names; // of the numbered names, in the run's order, taken this way
+	bool end_wanted;    // whether to look at the end where no name the run replaces led there
+	Room &room;
+	char *rest;           // the names after the one looked up, in room.path
 	int dir = AT_FDCWD;   // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
+	long file_system = 0; // the type of dir's file system, once told
 	bool on_proc = false; // whether dir is on /proc, whose links lead where the system takes them
 	bool dir_looked_at = false;    // whether dir_status holds dir's
 	struct stat dir_status = {};   // of dir, once looked at
@@ -71,10 +82,14 @@ struct Walk {
 	bool met_other_case = false;   // a name that differs from a numbered one only in case
 	bool met_guarded_link = false; // a link that the system may refuse to follow
 	char through[message_name_size] = ""; // the first name looked up that the run replaces
-	char path[PATH_MAX] = "";
-	char *rest = path;            // the names after the one looked up, in path
-	char contents[PATH_MAX] = ""; // of the link being followed
 };
+
+// A walk of the way, from the start, in room, whose path is emptied.
+Walk walk_in(Room &room, const Run &run, Way way, int replaced_names, bool end_wanted)
+{
+	room.path[0] = '\0';
+	return {run, way, replaced_names, end_wanted, room, room.path};
+}
 
 // A lookup that fails where the system's own would end the path too, at a
 // missing name, one that is no directory or one too long for any, ends the
@@ -151,6 +166,7 @@ Step move_to(Walk &walk, int next)
 	walk.dir_looked_at = false;
 	if (fstatfs(next, &system) < 0)
 		return cannot_follow(errno);
+	walk.file_system = system.f_type;
 	walk.on_proc = system.f_type == PROC_SUPER_MAGIC;
 	return go_on;
 }
@@ -180,17 +196,17 @@ Step splice(Walk &walk, const char *contents, std::size_t length)
 	std::size_t rest_length = std::strlen(walk.rest);
 	bool slash = walk.directory_wanted; // as a '/' comes before any rest
 
-	if (length + (slash ? 1 + rest_length : 0) >= sizeof walk.path)
+	if (length + (slash ? 1 + rest_length : 0) >= sizeof walk.room.path)
 		return cannot_follow(ENAMETOOLONG);
 	// The rest moves first, as the contents may be written over it.
 	if (slash) {
-		std::memmove(walk.path + length + 1, walk.rest, rest_length + 1);
-		walk.path[length] = '/';
+		std::memmove(walk.room.path + length + 1, walk.rest, rest_length + 1);
+		walk.room.path[length] = '/';
 	} else {
-		walk.path[length] = '\0';
+		walk.room.path[length] = '\0';
 	}
-	std::memcpy(walk.path, contents, length);
-	walk.rest = walk.path;
+	std::memcpy(walk.room.path, contents, length);
+	walk.rest = walk.room.path;
 	return go_on;
 }
 
@@ -199,7 +215,7 @@ Step follow(Walk &walk, const char *contents, std::size_t length)
 {
 	if (++walk.links > max_links)
 		return nowhere(ELOOP);
-	if (length == sizeof walk.contents)
+	if (length == sizeof walk.room.contents)
 		return cannot_follow(ENAMETOOLONG); // perhaps cut short
 	// An empty link, which FUSE may give, leads to the directory that holds it.
 	if (length > 0 && *contents == '/') {
@@ -267,20 +283,21 @@ Step look_up(Walk &walk, const char *name, bool last)
 	// fd/N) lead where the system takes them.
 	constexpr ino_t proc_root_inode = 1;
 	struct stat entry;
-	if (walk.on_proc && fstatat(walk.dir, name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-	    S_ISLNK(entry.st_mode)) {
+	if (walk.on_proc && fstatat(walk.dir, name, &entry, AT_SYMLINK_NOFOLLOW) < 0)
+		return lookup_failed(errno);
+	if (walk.on_proc && S_ISLNK(entry.st_mode)) {
 		int error = look_at_directory(walk);
 		if (error != 0)
 			return cannot_follow(error);
 		if (walk.dir_status.st_ino != proc_root_inode)
 			return follow_proc_link(walk, name, last);
 	}
-	ssize_t length = readlinkat(walk.dir, name, walk.contents, sizeof walk.contents);
+	ssize_t length = readlinkat(walk.dir, name, walk.room.contents, sizeof walk.room.contents);
 	if (length >= 0) {
 		Step guarded = guarded_link(walk, name);
 		return guarded.walked != Walked::on
 			       ? guarded
-			       : follow(walk, walk.contents, static_cast<std::size_t>(length));
+			       : follow(walk, walk.room.contents, static_cast<std::size_t>(length));
 	}
 	if (errno != EINVAL)
 		return lookup_failed(errno);
@@ -289,11 +306,13 @@ Step look_up(Walk &walk, const char *name, bool last)
 	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
 }
 
-// How a walk ended, and where it leads there, where it passed through a
-// name the run replaces.
+// How a walk ended; where it leads there, where it passed through a name
+// the run replaces or the end was wanted; and the last name it looked up,
+// in the directory it stands in.
 struct End {
 	Step step;
 	Leads leads;
+	const char *name;
 };
 
 // Walks from name, one name at a time, ".." the physical parent, to where
@@ -311,19 +330,66 @@ End walk_from(Walk &walk, const char *name)
 		step = look_up(walk, name, *walk.rest == '\0' && !walk.directory_wanted);
 	}
 	if (step.walked == Walked::nowhere)
-		return {step, nowhere_by(step.error)};
-	if (step.walked != Walked::at_name || *walk.through == '\0')
-		return {step, {}};
-	Leads end = leads_at(walk.dir, name);
-	return {end.error == 0 ? step : lookup_failed(end.error), end};
+		return {step, nowhere_by(step.error), name};
+	if (step.walked != Walked::at_name || (*walk.through == '\0' && !walk.end_wanted))
+		return {step, {}, name};
+	// What a link of /proc's leads to lies on a file system of its own.
+	Leads end = leads_at(walk.dir, name, walk.on_proc ? 0 : walk.file_system);
+	return {end.error == 0 ? step : lookup_failed(end.error), end, name};
+}
+
+// Ends the walk, closing the directory it stands in.
+void end_walk(const Walk &walk)
+{
+	if (walk.dir != AT_FDCWD)
+		close(walk.dir);
+}
+
+// The type of the file system that the walk stands in, or 0 if it cannot
+// be told.
+long file_system_of(const Walk &walk)
+{
+	struct statfs system;
+
+	if (walk.dir != AT_FDCWD)
+		return walk.file_system;
+	return statfs(".", &system) == 0 ? system.f_type : 0;
+}
+
+// Whether a walk as the run leaves the directory, at end, found the file
+// that before says the link leads to now.  Where the file system may give
+// two files one inode number, and the looks cannot tell them apart, only
+// an end at the same entry of the same directory as the walk of the
+// directory as it stands is the same file.
+bool ends_as_before(Walk &walk, const End &end, const char *name, const Leads &before)
+{
+	Leads found = end.leads;
+	Sameness sameness = same_file(found, before);
+	if (sameness == Sameness::file_system_unknown && !found.mount_root) {
+		found.file_system = file_system_of(walk);
+		sameness = same_file(found, before);
+	}
+	if (sameness == Sameness::same || sameness == Sameness::different)
+		return sameness == Sameness::same;
+
+	Room room;
+	Walk stands = walk_in(room, walk.run, walk.way, 0, true);
+	End stood = walk_from(stands, name);
+	bool same_entry =
+		stood.step.walked == Walked::at_name && look_at_directory(walk) == 0 &&
+		look_at_directory(stands) == 0 && walk.dir_status.st_dev == stands.dir_status.st_dev &&
+		walk.dir_status.st_ino == stands.dir_status.st_ino && std::strcmp(end.name, stood.name) == 0;
+	end_walk(stands);
+	return same_entry;
 }
 
 // Walks name one way, and says why it is not safe, if it is not.
 Failure walk_one_way(const char *name, bool taken, Walk &walk, const Leads &before)
 {
 	End end = walk_from(walk, name);
-	if (walk.dir != AT_FDCWD)
-		close(walk.dir);
+	bool as_before = *walk.through == '\0' || end.step.walked == Walked::cannot_follow ||
+			 ends_as_before(walk, end, name, before);
+	end_walk(walk);
 
 	int error = end.step.walked == Walked::cannot_follow ? end.step.error : 0;
 	// A source that leads to a file by every link the system follows would
@@ -334,7 +400,12 @@ Failure walk_one_way(const char *name, bool taken, Walk &walk, const Leads &befo
 	if (error != 0)
 		return failure_of(taken ? Message::cannot_follow_source : Message::cannot_follow_untaken,
 				  error, name);
-	if (*walk.through != '\0' && !same_file(end.leads, before))
+	// Where the look before the run told nothing, the walk cannot be
+	// held against it.
+	if (!as_before && before.unknown)
+		return failure_of(taken ? Message::cannot_follow_source : Message::cannot_follow_untaken,
+				  before.error, name);
+	if (!as_before)
 		return failure_of(taken ? Message::source_leads_through : Message::untaken_leads_through, 0,
 				  name, walk.through);
 	return {};
@@ -357,11 +428,13 @@ Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &en
 	// way, where that makes a difference.
 	bool case_matters = end.replaced_if_case_ignored != end.replaced_if_case_counts;
 	bool guard_matters = false;
+	Room room;
 	for (const Way &way : ways) {
 		if ((!way.case_ignored && !case_matters) || (!way.guarded_followed && !guard_matters))
 			continue;
-		Walk walk = {run, way,
-			     way.case_ignored ? end.replaced_if_case_ignored : end.replaced_if_case_counts};
+		Walk walk = walk_in(
+			room, run, way,
+			way.case_ignored ? end.replaced_if_case_ignored : end.replaced_if_case_counts, false);
 		Failure failure = walk_one_way(name, taken, walk, before);
 		if (failure.message != Message::none)
 			return failure;
@@ -369,4 +442,16 @@ Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &en
 		guard_matters = guard_matters || walk.met_guarded_link;
 	}
 	return {};
+}
+
+Leads leads_as_it_stands(const char *name, const Run &run)
+{
+	Room room;
+	Walk walk = walk_in(room, run, ways[0], 0, true);
+	End end = walk_from(walk, name);
+	end_walk(walk);
+	// A walk that could not reach the end tells nothing of it.
+	if (end.step.walked == Walked::cannot_follow)
+		return unknown_by(end.step.error);
+	return end.leads;
 }

@@ -31,4 +31,10 @@ bool may_be_link(const char *name);
 // walk from the end.
 Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before);
 
+// Where the link name leads as the directory stands, by the tool's own
+// walk, for where a look through the system told nothing: nowhere by a
+// loop of more links than the system follows, or unknown by the error
+// that kept the walk from the end.
+Leads leads_as_it_stands(const char *name, const Run &run);
+
 #endif

@@ -21,6 +21,18 @@
 // FAIL_CALL_REWRITE one that is rewritten in place each time, truncated and
 // written anew, shorter and longer in turn; either creates FAIL_CALL_MARKER
 // too.
+// FAIL_CALL_LOOK, "name:n:errno", makes the nth call of one of the calls
+// that look (statx, fstatat, readlinkat, open, openat, fstatfs, statfs,
+// getdents64) fail with that errno, as a kernel under load, a container's
+// filter or a failing disk may fail one; FAIL_CALL_STATX makes every statx
+// fail with that errno, as a container's filter that does not know it, and
+// where that is ENOSYS, answer as the C library then does, by fstatat,
+// without a birth time.
+// FAIL_CALL_FILE_SYSTEM makes every statfs and fstatfs that succeeds show
+// that type of file system (a number, as in f_type), and FAIL_CALL_BORN,
+// "path:how", changes the birth time that each statx after the first
+// finds of that file: "sec" a second later, "nsec" a nanosecond later,
+// "none" not given at all, as a file system that keeps none.
 // Every other call goes through unchanged, straight to the system, as
 // looking up the C library's own function would allocate memory, which the
 // tool must not.
@@ -28,6 +40,7 @@
 // way of the one defined here.
 #undef _FORTIFY_SOURCE
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -36,10 +49,14 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <sys/vfs.h>
+
 namespace {
 
 int calls;
 int listings;
+int looks;
+int born_looks;
 
 // Creates the marker that shows that a failure was injected, or a file
 // changed.
@@ -100,6 +117,75 @@ bool fail_this_call()
 	return true;
 }
 
+// Whether this call, of the look named call, is the one that FAIL_CALL_LOOK
+// fails; if so, sets errno and creates the marker.
+bool fail_this_look(const char *call)
+{
+	const char *wanted = std::getenv("FAIL_CALL_LOOK");
+	std::size_t length = std::strlen(call);
+	if (wanted == nullptr || std::strncmp(wanted, call, length) != 0 || wanted[length] != ':')
+		return false;
+	char *error = nullptr;
+	long number = std::strtol(wanted + length + 1, &error, 10);
+	if (++looks != number || *error != ':')
+		return false;
+	injected(error_number(error + 1));
+	return true;
+}
+
+// Where FAIL_CALL_BORN names the file that a statx found, changes its birth
+// time as it says, at every look but the first.
+void change_birth_if_named(struct statx &status)
+{
+	const char *wanted = std::getenv("FAIL_CALL_BORN");
+	const char *how = wanted != nullptr ? std::strrchr(wanted, ':') : nullptr;
+	if (how == nullptr)
+		return;
+	char path[4096];
+	std::size_t length = static_cast<std::size_t>(how - wanted);
+	if (length >= sizeof path)
+		return;
+	std::memcpy(path, wanted, length);
+	path[length] = '\0';
+	struct stat file;
+	if (syscall(SYS_newfstatat, AT_FDCWD, path, &file, 0) != 0 ||
+	    file.st_dev != makedev(status.stx_dev_major, status.stx_dev_minor) ||
+	    file.st_ino != status.stx_ino || ++born_looks == 1)
+		return;
+	if (std::strcmp(how, ":sec") == 0)
+		++status.stx_btime.tv_sec;
+	else if (std::strcmp(how, ":nsec") == 0)
+		status.stx_btime.tv_nsec = (status.stx_btime.tv_nsec + 1) % 1000000000;
+	else
+		status.stx_mask &= ~static_cast<unsigned>(STATX_BTIME);
+	mark();
+}
+
+// A statx as the C library makes it where the system has none.
+int statx_by_fstatat(int dir, const char *path, int flags, struct statx &status)
+{
+	struct stat file;
+	mark();
+	if (syscall(SYS_newfstatat, dir, path, &file, flags) != 0)
+		return -1;
+	change_if_named(file.st_dev, file.st_ino);
+	status = {};
+	status.stx_mask = STATX_BASIC_STATS;
+	status.stx_mode = static_cast<std::uint16_t>(file.st_mode);
+	status.stx_ino = file.st_ino;
+	status.stx_size = static_cast<std::uint64_t>(file.st_size);
+	status.stx_dev_major = major(file.st_dev);
+	status.stx_dev_minor = minor(file.st_dev);
+	return 0;
+}
+
+// Shows the file system as FAIL_CALL_FILE_SYSTEM says, if it says.
+void change_file_system(struct statfs &system)
+{
+	if (const char *type = std::getenv("FAIL_CALL_FILE_SYSTEM"))
+		system.f_type = std::strtol(type, nullptr, 0);
+}
+
 bool stdout_fault(int fd, const char *fault)
 {
 	const char *wanted = std::getenv("FAIL_CALL_STDOUT");
@@ -123,6 +209,8 @@ extern "C" ssize_t getdents64(int fd, void *buffer, size_t length)
 	const char *error = std::getenv("FAIL_CALL_LISTING");
 	if (error != nullptr && ++listings == 2)
 		return injected(error_number(error));
+	if (fail_this_look("getdents64"))
+		return -1;
 	return syscall(SYS_getdents64, fd, buffer, length);
 }
 
@@ -130,6 +218,8 @@ extern "C" ssize_t readlinkat(int dir, const char *path, char *contents, size_t 
 {
 	if (std::getenv("FAIL_CALL_READLINK") != nullptr)
 		return injected(EPERM);
+	if (fail_this_look("readlinkat"))
+		return -1;
 	return syscall(SYS_readlinkat, dir, path, contents, size);
 }
 
@@ -150,6 +240,8 @@ extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags
 	if (error != nullptr && dir == AT_FDCWD &&
 	    (std::strcmp(path, ".") == 0 || (*path == '\0' && (flags & AT_EMPTY_PATH) != 0)))
 		return injected(error_number(error));
+	if (fail_this_look("fstatat"))
+		return -1;
 	auto result = static_cast<int>(syscall(SYS_newfstatat, dir, path, status, flags));
 	const char *foreign = std::getenv("FAIL_CALL_FOREIGN_LINK");
 	if (result == 0)
@@ -162,9 +254,51 @@ extern "C" int fstatat(int dir, const char *path, struct stat *status, int flags
 
 extern "C" int statx(int dir, const char *path, int flags, unsigned mask, struct statx *status)
 {
+	if (const char *refused = std::getenv("FAIL_CALL_STATX"))
+		return error_number(refused) == ENOSYS ? statx_by_fstatat(dir, path, flags, *status)
+						       : injected(error_number(refused));
+	if (fail_this_look("statx"))
+		return -1;
 	auto result = static_cast<int>(syscall(SYS_statx, dir, path, flags, mask, status));
-	if (result == 0)
+	if (result == 0) {
 		change_if_named(makedev(status->stx_dev_major, status->stx_dev_minor), status->stx_ino);
+		change_birth_if_named(*status);
+	}
+	return result;
+}
+
+// The tool opens only with flags that take no mode.
+extern "C" int open(const char *path, int flags, ...)
+{
+	if (fail_this_look("open"))
+		return -1;
+	return static_cast<int>(syscall(SYS_openat, AT_FDCWD, path, flags, 0));
+}
+
+extern "C" int openat(int dir, const char *path, int flags, ...)
+{
+	if (fail_this_look("openat"))
+		return -1;
+	return static_cast<int>(syscall(SYS_openat, dir, path, flags, 0));
+}
+
+extern "C" int fstatfs(int fd, struct statfs *system)
+{
+	if (fail_this_look("fstatfs"))
+		return -1;
+	auto result = static_cast<int>(syscall(SYS_fstatfs, fd, system));
+	if (result == 0)
+		change_file_system(*system);
+	return result;
+}
+
+extern "C" int statfs(const char *path, struct statfs *system)
+{
+	if (fail_this_look("statfs"))
+		return -1;
+	auto result = static_cast<int>(syscall(SYS_statfs, path, system));
+	if (result == 0)
+		change_file_system(*system);
 	return result;
 }
 

@@ -18,7 +18,7 @@ std::vector<std::string> tool_messages()
 {
 	std::vector<std::string> messages;
 	for (int message = static_cast<int>(Message::none) + 1; message < message_count; ++message)
-		messages.emplace_back(message_formats[message]);
+		messages.emplace_back(message_format(static_cast<Message>(message)));
 	return messages;
 }
 
@@ -54,7 +54,7 @@ TEST(Manual, DiagnosticsListTheMessagesOfTheTool)
 {
 	std::vector<std::string> formats = tool_messages();
 	std::vector<std::string> entries = manual_messages();
-	ASSERT_EQ(formats.size(), 11U);
+	ASSERT_EQ(formats.size(), 12U);
 	EXPECT_EQ(entries.size(), formats.size());
 	for (const std::string &format : formats) {
 		// The system's text follows where the message has an error.

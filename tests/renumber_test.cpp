@@ -11,6 +11,9 @@ namespace {
 
 const std::string too_many = "too many tests: more than 100\n";
 
+// The type of a FUSE file system, as statfs shows it.
+constexpr long fuse_file_system = 0x65735546;
+
 // A long way to name a directory: part count times over.
 std::string repeated(const std::string &part, int count)
 {
@@ -504,6 +507,65 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301-302"),
 	 .out = summary(2, 2),
 	 .rewritten = "d/log"},
+	// Where the system's statx is refused, as a container's filter may, the
+	// check looks by fstatat: without birth times, where the file system
+	// keeps inode numbers apart, which is enough.
+	{.name = "SourceLinkThroughANumberedNameLeftLeadingAlikeWhereStatxIsNotPermitted",
+	 .before = "301.dat->d d/ d/f 301.ans 302.dat->001.dat/f 302.ans 001.dat->301.dat",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .statx_refused = EPERM},
+	{.name = "SourceLinkThroughANumberedNameWhereStatxIsNotImplemented",
+	 .before = "001 301.dat->001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat"),
+	 .statx_refused = ENOSYS},
+	{.name = "SourceLinkToAFileAppendedToWhereStatxIsNotImplemented",
+	 .before = "301.dat->log log 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .appended_to = "log",
+	 .statx_refused = ENOSYS},
+	// An overlay that copies a file up gives it a birth time of its own,
+	// keeping its device and inode number; so does a look that gives none.
+	// Where the file system keeps inode numbers apart, as this one, either
+	// is the same file.  Where it may not (FUSE, shown so), the birth time
+	// tells two files apart, by the second or by the nanosecond, where both
+	// looks have one, and else the size.
+	{.name = "SourceLinkToAFileBornAnewAsAnOverlayCopiesItUp",
+	 .before = "301.dat->f f 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .born = "f:sec"},
+	{.name = "SourceLinkToAFileBornAnotherSecondWhereTwoFilesMayShowOneInodeNumber",
+	 .before = "301.dat->f f 301.ans",
+	 .changed = numbered("301"),
+	 .status = 1,
+	 .err = no_longer_leads("301.dat"),
+	 .file_system = fuse_file_system,
+	 .born = "f:sec"},
+	{.name = "SourceLinkToAFileBornAnotherNanosecondWhereTwoFilesMayShowOneInodeNumber",
+	 .before = "301.dat->f f 301.ans",
+	 .changed = numbered("301"),
+	 .status = 1,
+	 .err = no_longer_leads("301.dat"),
+	 .file_system = fuse_file_system,
+	 .born = "f:nsec"},
+	{.name = "SourceLinkToAFileLookedAtOnceWithoutBirthTimeWhereTwoFilesMayShowOneInodeNumber",
+	 .before = "301.dat->f f 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .file_system = fuse_file_system,
+	 .born = "f:none"},
+	{.name = "SourceLinkToAFileAppendedToAndLookedAtOnceWithoutBirthTimeWhereTwoFilesMayShowOneInodeNumbe"
+		 "r",
+	 .before = "301.dat->f f 301.ans",
+	 .changed = numbered("301"),
+	 .status = 1,
+	 .err = no_longer_leads("301.dat"),
+	 .appended_to = "f",
+	 .file_system = fuse_file_system,
+	 .born = "f:none"},
 	// Every link named as a test file is kept leading where it leads, whether
 	// the run takes its test or not.  Test 301 dropped from tests kept as
 	// numbered files: the run would give 002's file, test 302's only copy,
@@ -666,7 +728,7 @@ const Scenario scenarios[] = {
 	{.name = "GuardedLinkOnTheWayThatTheRunMakesWhereTheUserCannotFollowItNow",
 	 .before = "301.dat->sd sd/:1777 sd/x->../F F 302.dat->001.dat/x 302.ans 001.dat->priv priv/:600",
 	 .status = 1,
-	 .err = untaken_leads_through("302.dat", "001.dat"),
+	 .err = cannot_follow_untaken("302.dat", "Permission denied"),
 	 .unprivileged = true,
 	 .foreign_link = "x"},
 	{.name = "LinkOfTheUserInAnotherUsersStickyDirectory",

@@ -120,6 +120,11 @@ const char *stdout_fault(Stdout stdout_to)
 // allocation, where the build is not sanitized and memcheck is not used
 // (both allocate in the tool's process), and the one that makes calls fail
 // where the scenario wants that.
+bool odd_looks(const Scenario &scenario)
+{
+	return !scenario.fail_look.empty() || scenario.statx_refused != 0 || !scenario.born.empty();
+}
+
 std::string preloads(const fs::path &scratch, const Scenario &scenario)
 {
 	std::vector<fs::path> libraries;
@@ -129,7 +134,8 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 #endif
 	if (scenario.fail_call > 0 || scenario.fail_listing != 0 || scenario.fail_readlink ||
 	    scenario.fail_stat_dot != 0 || !scenario.foreign_link.empty() || !scenario.appended_to.empty() ||
-	    !scenario.rewritten.empty() || stdout_fault(scenario.stdout_to) != nullptr)
+	    !scenario.rewritten.empty() || stdout_fault(scenario.stdout_to) != nullptr ||
+	    odd_looks(scenario) || scenario.file_system != 0)
 		libraries.emplace_back(FAIL_CALL_LIBRARY);
 	std::string list;
 	for (const fs::path &library : libraries) {
@@ -140,6 +146,19 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 		list += copy.string();
 	}
 	return list;
+}
+
+// In the child: what the scenario has the preload make of the tool's looks.
+void set_odd_looks(const fs::path &work, const Scenario &scenario)
+{
+	if (!scenario.fail_look.empty())
+		setenv("FAIL_CALL_LOOK", scenario.fail_look.c_str(), 1);
+	if (scenario.statx_refused != 0)
+		setenv("FAIL_CALL_STATX", std::to_string(scenario.statx_refused).c_str(), 1);
+	if (scenario.file_system != 0)
+		setenv("FAIL_CALL_FILE_SYSTEM", std::to_string(scenario.file_system).c_str(), 1);
+	if (!scenario.born.empty())
+		setenv("FAIL_CALL_BORN", (work / scenario.born).c_str(), 1);
 }
 
 // In the child: the preloads, and what the scenario has them do.
@@ -164,6 +183,7 @@ void set_preload_environment(const fs::path &scratch, const fs::path &work, cons
 		setenv("FAIL_CALL_LISTING", std::to_string(scenario.fail_listing).c_str(), 1);
 	if (const char *fault = stdout_fault(scenario.stdout_to))
 		setenv("FAIL_CALL_STDOUT", fault, 1);
+	set_odd_looks(work, scenario);
 	// A sanitized tool wants its runtime loaded first; the preloads
 	// themselves are not sanitized.
 	setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
@@ -423,6 +443,21 @@ struct KilledAtEnd {
 	pid_t pid;
 };
 
+// Expects that the files the scenario changes while the tool runs changed,
+// and the looks it makes odd took place, and puts the files back.
+void expect_preload_acted(const Scenario &scenario, bool acted, const fs::path &work, const Tree &before)
+{
+	for (const std::string &name : {scenario.appended_to, scenario.rewritten})
+		if (!name.empty()) {
+			EXPECT_TRUE(acted)
+				<< scenario.name << ": " << name << " did not change while the tool ran";
+			std::ofstream(work / name, std::ios::trunc) << before.at(name).data;
+		}
+	if (odd_looks(scenario)) {
+		EXPECT_TRUE(acted) << scenario.name << ": the tool met no odd look";
+	}
+}
+
 } // namespace
 
 bool expect_run(const Scenario &scenario)
@@ -463,13 +498,7 @@ bool expect_run(const Scenario &scenario)
 		move_back(scratch.path, work);
 	if (scenario.unlistable) // so that its owner can read it back
 		fs::permissions(work, static_cast<fs::perms>(0755));
-	for (const std::string &name : {scenario.appended_to, scenario.rewritten})
-		if (!name.empty()) {
-			EXPECT_TRUE(fs::exists(scratch.path / "injected"))
-				<< scenario.name << ": " << name << " did not change while the tool ran";
-			std::ofstream(work / name, std::ios::trunc) << before.at(name).data;
-		}
-
+	expect_preload_acted(scenario, fs::exists(scratch.path / "injected"), work, before);
 	expect_outcome(scenario, outcome, tree_difference(expected, read_tree(work)),
 		       tree_difference(pool_before, read_tree(pool)));
 	return outcome.finished && fs::exists(scratch.path / "injected");

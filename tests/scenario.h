@@ -55,6 +55,18 @@ struct Scenario {
 	// must change, and is then compared by what it held before.
 	std::string appended_to{};
 	std::string rewritten{};
+	// Where the machine answers a look oddly, as the test preload makes it:
+	// "name:n:errno", the nth call of that look (statx, fstatat,
+	// readlinkat, open, openat, fstatfs, statfs, getdents64) fails with that
+	// error; every statx fails with statx_refused, as a container's filter
+	// may refuse it; every statfs shows the file system of that type
+	// (f_type), 0 for the real one; born, "file:how", the birth time of
+	// file, a name in the directory, changes at each look after the first,
+	// "sec" or "nsec" later, or "none", not given.  Each must take place.
+	std::string fail_look{};
+	int statx_refused = 0;
+	long file_system = 0;
+	std::string born{};
 	bool stdin_closed = false;
 	int descriptor_limit = 0; // the most descriptors the run may have open, if not 0
 	// $VIEWER is the pid of a process whose working directory is the

@@ -135,8 +135,7 @@ const Scenario scenarios[] = {
 	 .case_insensitive = true,
 	 .shared_inodes = true},
 	// ... and where nothing else tells them apart, a file that grows there is
-	// taken for another: the alarm after the run, where it leads directly,
-	// and a refusal, where through a numbered name.
+	// taken for another by the look after the run, which gives the alarm.
 	{.name = "SourceLinkToAFileAppendedToWhereTwoFilesShowOneInodeNumber",
 	 .before = "301.dat->log log 301.ans",
 	 .changed = numbered("301"),
@@ -145,19 +144,33 @@ const Scenario scenarios[] = {
 	 .appended_to = "log",
 	 .case_insensitive = true,
 	 .shared_inodes = true},
+	// Before and after the run, the way ends at the same entry, d/log: the
+	// same file on any view, which the look after the run, by the size
+	// alone, takes for another.
 	{.name = "SourceLinkThroughANumberedNameToAFileAppendedToWhereTwoFilesShowOneInodeNumber",
 	 .before = "301.dat->d d/ d/log 301.ans 302.dat->001.dat/log 302.ans 001.dat->301.dat",
+	 .changed = numbered("301-302"),
 	 .status = 1,
-	 .err = leads_through("302.dat", "001.dat"),
+	 .err = no_longer_leads("302.dat"),
 	 .appended_to = "d/log",
 	 .case_insensitive = true,
 	 .shared_inodes = true},
-	// 001.dat leads to test 301's input in another case, as the link the run
-	// makes there will: no harm, which inode numbers of each spelling hide.
+	// 002.dat leads to d/f.dat, of 302.dat's inode number and size: after the
+	// run it leads to 302.dat, another entry, which only that tells apart.
+	{.name = "SourceLinkThroughANumberedNameToAnotherFileOfOneInodeNumberAndSize",
+	 .before = "302 301.dat->002.dat 002.dat->d/f.dat d/ d/f.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "002.dat"),
+	 .case_insensitive = true,
+	 .shared_inodes = true},
+	// 001.dat leads to test 301's input in another case, and the run's link
+	// will lead to it in its own: on a view that may give two files one
+	// inode number and keeps no birth times, as this one, 301.DAT may be
+	// another file where the directory counts case.
 	{.name = "NumberedLinkToTheRunsTargetInOtherCase",
 	 .before = "301 302.dat->001.dat 302.ans 001.dat->301.DAT",
-	 .changed = numbered("301-302"),
-	 .out = summary(2, 2),
+	 .status = 1,
+	 .err = leads_through("302.dat", "001.dat"),
 	 .case_insensitive = true},
 	{.name = "NumberedLinkToTheRunsTargetInOtherCaseRefusedWhereEachSpellingHasItsInode",
 	 .before = "301 302.dat->001.dat 302.ans 001.dat->301.DAT",
