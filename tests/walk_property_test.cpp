@@ -192,10 +192,14 @@ struct Setting {
 	// them (fs.protected_symlinks), which can be tried here only as this
 	// machine is set.
 	bool guarded_links = false;
-	// Whether log grows at each look the tool takes at it, as a file written
-	// while the run goes on, which is the same file all the same where the
-	// file system keeps birth times.
+	// Whether log grows at each look the tool takes at it, or is rewritten
+	// in place, as a file written while the run goes on, which is the same
+	// file all the same where the file system keeps birth times.
 	bool log_grows = false;
+	bool log_rewritten = false;
+	// A look of the tool's that fails once, as "name:n:errno" (see
+	// Scenario::fail_look), or "".
+	std::string failed_look{};
 };
 
 // Where a name leads: the file's device, inode and contents, or the error.
@@ -425,9 +429,11 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 			  const std::vector<Refusal> &refusals, const Setting &setting)
 {
 	std::ostringstream wrong;
+	// A failed look may leave the tool unable to follow what the system can,
+	// and refuse what the run would not lose, but no more.
 	for (const SourceFile &file : files) {
 		std::string system_text = file.before.error != 0 ? std::strerror(file.before.error) : "";
-		for (const Refusal &refusal : refusals)
+		for (const Refusal &refusal : setting.failed_look.empty() ? refusals : std::vector<Refusal>{})
 			if (refusal.source == file.name && !refusal.error.empty() &&
 			    refusal.error != system_text && refusal.error != std::strerror(ELOOP))
 				wrong << "cannot follow " << file.name << ", where the system says \""
@@ -450,7 +456,7 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 	// here: its refusals are held to be needed on case-sensitive ones.
 	// Where links stand that the system may guard, the tool must be safe on
 	// a machine set either way, and this one is set only one way.
-	if (setting.ignores_case || setting.guarded_links)
+	if (setting.ignores_case || setting.guarded_links || !setting.failed_look.empty())
 		return wrong.str();
 	link_other_spellings(sources, made);
 	for (std::size_t i = 0; i < files.size(); ++i) {
@@ -484,18 +490,21 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 	const Resolution log = resolve("log", setting);
 	fs::current_path(previous);
 
-	Outcome outcome = run_tool(run, work, Scenario{.appended_to = setting.log_grows ? "log" : ""});
+	Outcome outcome = run_tool(run, work,
+				   Scenario{.appended_to = setting.log_grows ? "log" : "",
+					    .rewritten = setting.log_rewritten ? "log" : "",
+					    .fail_look = setting.failed_look});
 	std::ostringstream wrong;
 	if (!outcome.finished)
 		return "the tool did not finish\n";
-	if (setting.log_grows) {
+	if (setting.log_grows || setting.log_rewritten) {
 		// Where there are tests, and a test file leads to it, the tool
 		// looked at it.
 		if (!sources.empty() &&
 		    std::any_of(files.begin(), files.end(),
 				[&log](const SourceFile &file) { return file.before == log; }) &&
 		    !fs::exists(run / "injected"))
-			wrong << "log did not grow\n";
+			wrong << "log did not change\n";
 		std::ofstream(work / "log", std::ios::trunc) << "log";
 	}
 	fs::current_path(work);
@@ -509,6 +518,9 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 		std::string expected_out = summary(static_cast<int>(sources.size()), score1);
 		wrong << judge_finished(files, before, outcome, outcome.status == 0 ? "" : stopped_at,
 					outcome.status == 0 ? expected_out : "", setting);
+	} else if (!setting.failed_look.empty() && outcome.status == 1 && outcome.out.empty() &&
+		   outcome.err.rfind("cannot list the directory: ", 0) == 0) {
+		wrong << tree_difference(before, read_tree(work));
 	} else if (std::vector<Refusal> refusals; outcome.status != 1 || !outcome.out.empty() ||
 						  !parse_refusals(outcome.err, refusals) ||
 						  refusals.empty()) {
@@ -568,6 +580,20 @@ bool keeps_birth_times(const fs::path &file)
 	       (status.stx_mask & STATX_BTIME) != 0;
 }
 
+// A look of the tool's that fails once, for a case of odd seed: some call of
+// one of the calls that look, with an error the machine may give at any
+// time, or none.
+std::string failed_look(unsigned seed)
+{
+	Choices choose{std::mt19937(seed * 7919)};
+	if (choose.one_in(3))
+		return "";
+	std::string look = choose.of<std::string>(
+		{"statx", "fstatat", "readlinkat", "open", "openat", "fstatfs", "statfs", "getdents64"});
+	return look + ":" + std::to_string(1 + choose.below(12)) + ":" +
+	       std::to_string(choose.of<int>({ELOOP, EIO, EPERM, ENOMEM, EACCES}));
+}
+
 // Runs cases from seed first on, in work, mounted as the caller made it.
 void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, unsigned cases,
 	       const Setting &setting)
@@ -582,7 +608,10 @@ void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, un
 		make_tree(pool, describe("900.dat 001.ans back->../work/002.dat"));
 		Setting this_case = setting;
 		this_case.guarded_links = give_away_sticky_links(work);
-		this_case.log_grows = seed % 2 == 0 && keeps_birth_times(work / "log");
+		bool log_written = seed % 2 == 0 && keeps_birth_times(work / "log");
+		this_case.log_grows = log_written && seed % 4 == 0;
+		this_case.log_rewritten = log_written && seed % 4 == 2;
+		this_case.failed_look = seed % 2 == 1 ? failed_look(seed) : "";
 		fs::path run = scratch / "run";
 		fs::create_directory(run);
 		std::string wrong = judge(run, work, this_case);
@@ -592,6 +621,10 @@ void run_cases(const fs::path &scratch, const fs::path &work, unsigned first, un
 			ADD_FAILURE() << "seed " << seed << ", " << setting.name
 				      << (this_case.guarded_links ? ", the links in st/ uid 65534's" : "")
 				      << (this_case.log_grows ? ", log growing at each look" : "")
+				      << (this_case.log_rewritten ? ", log rewritten at each look" : "")
+				      << (this_case.failed_look.empty()
+						  ? ""
+						  : ", with the failed look " + this_case.failed_look)
 				      << ": .before = \"" << as_row(tree) << "\"\n"
 				      << wrong;
 		}
