@@ -18,8 +18,9 @@ fail() {
 	echo "manual_examples: $*" >&2
 	exit 1
 }
-# A run takes milliseconds; one that takes seconds has hung.
-run_tool() { timeout 10 "$tool" || fail "the tool failed or hung, with status $?"; }
+# A run takes milliseconds, seconds on a loaded machine; one that takes a
+# minute has hung.
+run_tool() { timeout 60 "$tool" || fail "the tool failed or hung, with status $?"; }
 # The commands that follow "$ find" or "$ n=1;" in the rendered section,
 # each line that ends in a backslash joined to the next.  What a reader
 # copies must be plain ASCII, whatever the terminal.

@@ -111,8 +111,8 @@ pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &w
 namespace {
 
 // A FUSE server starts in a fraction of a second, some seconds on a machine
-// that is loaded; past this it has hung.
-constexpr int mount_wait_seconds = 30;
+// that is loaded or runs the suite under memcheck; past this it has hung.
+constexpr int mount_wait_seconds = 60;
 // Once unmounted, a server ends at once.
 constexpr int end_wait_seconds = 5;
 
