@@ -205,8 +205,8 @@ CaseFoldingMount::CaseFoldingMount(const fs::path &backing, const fs::path &work
 	// A user mounts it in a user and mount namespace of its own, which the
 	// tool, a child of this process, sees too.
 	if (geteuid() != 0) {
-		if (std::string why = in_private_mount_namespace(); !why.empty()) {
-			why_ = "the case-folding file system, mounted by a user, " + why;
+		if (std::string refused = in_private_mount_namespace(); !refused.empty()) {
+			why_ = "the case-folding file system, mounted by a user, " + refused;
 			return;
 		}
 	}
