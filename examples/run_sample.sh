@@ -16,9 +16,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 rm -rf "$dir"
 cp -R "$here/sample" "$dir"
-# A run takes milliseconds; one that takes seconds has hung.  The dot keeps
-# the summary's last newlines from the shell.
-summary=$(cd "$dir" && timeout 10 "$@" "$tool" && echo .) || {
+# A run takes milliseconds, seconds on a loaded machine; one that takes a
+# minute has hung.  The dot keeps the summary's last newlines from the shell.
+summary=$(cd "$dir" && timeout 60 "$@" "$tool" && echo .) || {
 	echo "run_sample: the tool failed or hung, with status $?" >&2
 	exit 1
 }

@@ -18,9 +18,10 @@ fail() {
 	echo "manual_examples: $*" >&2
 	exit 1
 }
-# A run takes milliseconds; one that takes seconds has hung.
-run_tool() { timeout 10 "$tool" || fail "the tool failed or hung, with status $?"; }
-# The commands that follow "$ find" or "$ n=1;" in the rendered section,
+# A run takes milliseconds, seconds on a loaded machine; one that takes a
+# minute has hung.
+run_tool() { timeout 60 "$tool" || fail "the tool failed or hung, with status $?"; }
+# The commands that start with "find" or "d=...; n=1;" in the rendered section,
 # each line that ends in a backslash joined to the next.  What a reader
 # copies must be plain ASCII, whatever the terminal.
 source=$(zcat -f "$manual") || fail "cannot read $manual"
@@ -31,7 +32,7 @@ commands=$(printf '%s\n' "$page" | awk '
 	!inside { next }
 	{ sub(/^ +/, "") }
 	joining { line = line " " $0 }
-	!joining && /^\$ (find|d=[^;]*; n=1;) / { line = substr($0, 3) }
+	!joining && /^(find|d=[^;]*; n=1;) / { line = $0 }
 	line != "" && /\\$/ { sub(/ *\\$/, "", line); joining = 1; next }
 	line != "" { print line; line = ""; joining = 0 }')
 [ "$(printf "%s\n" "$commands" | wc -l)" = 4 ] || fail "expected 4 commands in the manual's EXAMPLES, found: $commands"
@@ -41,7 +42,7 @@ taken=$(printf "%s\n" "$commands" | sed -n 2p)
 missing=$(printf "%s\n" "$commands" | sed -n 3p)
 link_others=$(printf "%s\n" "$commands" | sed -n 4p)
 if [ -n "$readme" ]; then
-	grep -qxF "    \$ $clean" "$readme" || fail "$readme does not quote '$clean' as a command line of its own"
+	grep -qxF "    $clean" "$readme" || fail "$readme does not quote '$clean' as a command line of its own"
 fi
 
 top=$(mktemp -d)

@@ -37,11 +37,12 @@ bool under_valgrind()
 	return std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr;
 }
 
-// A run takes milliseconds, one under memcheck about a second; a tool that
-// takes longer has hung, and is ended.
+// A run takes milliseconds, seconds on a loaded machine or under memcheck;
+// one that takes a minute has hung, and is ended.  This catches a hang, and
+// says nothing of speed, which bench/run measures.
 std::chrono::seconds deadline()
 {
-	return std::chrono::seconds(under_valgrind() ? 60 : 5);
+	return std::chrono::seconds(60);
 }
 
 std::vector<std::string> command_line(const fs::path &tool, const Scenario &scenario)

@@ -119,6 +119,19 @@ bool enter_private_mount_namespace()
 	       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
+std::string in_private_mount_namespace()
+{
+	static const int error = enter_private_mount_namespace() ? 0 : errno;
+	if (error == 0)
+		return "";
+	std::string why = std::string("cannot enter a mount namespace of its own: ") + std::strerror(error);
+	if (geteuid() != 0 && (error == EPERM || error == ENOSPC))
+		why += " (a user makes one inside a user namespace of its own, which the kernel refuses in a "
+		       "chroot, and where the sysctls kernel.unprivileged_userns_clone, "
+		       "user.max_user_namespaces or a security module forbid it)";
+	return why;
+}
+
 void setup_failed(const char *what)
 {
 	char line[512];

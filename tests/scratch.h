@@ -4,6 +4,7 @@
 #define RENUMBER_TESTS_SCRATCH_H
 
 #include <filesystem>
+#include <string>
 
 // A fresh directory below TMPDIR (or /tmp) that everyone may enter, removed
 // with all it holds, read-only directories included.
@@ -28,6 +29,10 @@ void become_unprivileged();
 // user namespace of its own in which it keeps its ids.  Returns false, with
 // errno set, when it cannot.
 bool enter_private_mount_namespace();
+
+// The same for the test's own process, entered once however many cases ask
+// for it.  Returns the empty string, or why it cannot be entered.
+std::string in_private_mount_namespace();
 
 // In a child of the test, before the tool runs: writes to stderr what could
 // not be set up, and why, and ends the child with status 127.

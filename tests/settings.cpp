@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,8 +113,8 @@ pid_t start_viewer(const fs::path &scratch, const fs::path &work, std::string &w
 namespace {
 
 // A FUSE server starts in a fraction of a second, some seconds on a machine
-// that is loaded; past this it has hung.
-constexpr int mount_wait_seconds = 30;
+// that is loaded or runs the suite under memcheck; past this it has hung.
+constexpr int mount_wait_seconds = 60;
 // Once unmounted, a server ends at once.
 constexpr int end_wait_seconds = 5;
 
@@ -135,23 +137,26 @@ void kill_and_reap(pid_t pid)
 	waitpid(pid, nullptr, 0);
 }
 
-// Unmounts work lazily, so that nothing the test still holds there keeps it.
+// Unmounts work lazily, so that nothing the test still holds there keeps it:
+// as root, or as a user in the namespace where the user mounted it.
 void unmount_lazily(const fs::path &work)
 {
-	if (geteuid() == 0) {
-		umount2(work.c_str(), MNT_DETACH);
-		return;
-	}
-	pid_t pid = fork();
-	if (pid == 0) {
-		int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-		if (null < 0 || dup2(null, STDOUT_FILENO) < 0 || dup2(null, STDERR_FILENO) < 0)
-			_exit(127);
-		execlp("fusermount", "fusermount", "-u", "-q", "-z", work.c_str(), nullptr);
-		_exit(127);
-	}
-	if (pid > 0)
-		waitpid(pid, nullptr, 0);
+	umount2(work.c_str(), MNT_DETACH);
+}
+
+// In the server's child, as a user in a user namespace of its own: keeps the
+// capability to mount there across the exec of the server, which would
+// otherwise drop it, not being root there.
+void keep_mount_capability()
+{
+	__user_cap_header_struct header = {.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+	__user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+	if (syscall(SYS_capget, &header, data) < 0)
+		setup_failed("cannot read the case-folding server's capabilities");
+	data[CAP_SYS_ADMIN / 32].inheritable |= 1U << (CAP_SYS_ADMIN % 32);
+	if (syscall(SYS_capset, &header, data) < 0 ||
+	    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_SYS_ADMIN, 0, 0) < 0)
+		setup_failed("cannot keep the case-folding server's capability to mount");
 }
 
 bool is_mount_point(const fs::path &dir)
@@ -176,6 +181,8 @@ bool is_mount_point(const fs::path &dir)
 	if (null < 0 || fd < 0 || dup2(null, STDIN_FILENO) < 0 || dup2(fd, STDOUT_FILENO) < 0 ||
 	    dup2(fd, STDERR_FILENO) < 0 || close_range(STDERR_FILENO + 1, ~0U, 0) < 0)
 		setup_failed("cannot give the case-folding server its log");
+	if (geteuid() != 0)
+		keep_mount_capability();
 	// Named in full: Python finds its library by the name it is run
 	// as, in PATH, where another python3, as a virtualenv's, may come first.
 	execl("/usr/bin/python3", "/usr/bin/python3", SOURCE_DIR "/tests/case_folding_fs.py", backing.c_str(),
@@ -188,6 +195,21 @@ bool is_mount_point(const fs::path &dir)
 CaseFoldingMount::CaseFoldingMount(const fs::path &backing, const fs::path &work, const char *inodes)
     : work_(work)
 {
+	if (access("/dev/fuse", R_OK | W_OK) < 0) {
+		why_ = std::string(
+			       "the case-folding file system needs /dev/fuse, which this user cannot open "
+			       "for reading and writing (udev gives it to everyone): ") +
+		       std::strerror(errno);
+		return;
+	}
+	// A user mounts it in a user and mount namespace of its own, which the
+	// tool, a child of this process, sees too.
+	if (geteuid() != 0) {
+		if (std::string refused = in_private_mount_namespace(); !refused.empty()) {
+			why_ = "the case-folding file system, mounted by a user, " + refused;
+			return;
+		}
+	}
 	fs::path log = backing.parent_path() / "case_folding.log";
 	pid_t test = getpid();
 	pid_t pid = fork();
@@ -203,9 +225,12 @@ CaseFoldingMount::CaseFoldingMount(const fs::path &backing, const fs::path &work
 			return;
 		}
 		if (waitpid(pid, nullptr, WNOHANG) == pid) {
-			why_ = "the case-folding file system did not mount (it needs /dev/fuse, "
-			       "the packages python3-fusepy and fuse, and root or fusermount): " +
-			       file_contents(log);
+			why_ = std::string("the case-folding file system did not mount (it needs the package "
+					   "python3-fusepy") +
+			       (geteuid() == 0 ? ")"
+					       : ", and a kernel that lets a user mount FUSE in a user "
+						 "namespace of its own, 4.18 or later)") +
+			       "; its server said: " + file_contents(log);
 			return;
 		}
 		usleep(10000);
@@ -255,10 +280,8 @@ ScenarioMounts::ScenarioMounts(const Scenario &scenario, const fs::path &work, c
     : work_(work), pool_(pool)
 {
 	if (scenario.own_file_systems) {
-		static const int entered = enter_private_mount_namespace() ? 0 : errno;
-		if (entered != 0) {
-			skip(scenario.name +
-			     ": cannot enter a mount namespace of its own: " + std::strerror(entered));
+		if (std::string why = in_private_mount_namespace(); !why.empty()) {
+			skip(scenario.name + ": " + why);
 			return;
 		}
 		own_file_systems_ = true;
