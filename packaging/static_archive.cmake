@@ -9,8 +9,8 @@
 # upstream tarball is the one packaging/build puts beside the tree, as
 # Debian's tools have it.  The NOTICE's commands link the tool again from
 # the archive's files alone, with the build's compiler, named with its
-# linker, and flags, into the same code.  Warns where apt knows of a newer
-# version of a package linked in.
+# linker, and flags, into the same code.  Stops where apt knows of a newer
+# version of a package linked in than the one installed.
 #
 # cmake -D tool=FILE -D map=FILE -D name=NAME -D version=VERSION -D archive=FILE -D strip=STRIP
 #       -D source_tree=DIR -D compiler=FILE -D compiler_id=ID -D compiler_version=VERSION
@@ -131,7 +131,9 @@ foreach(package IN LISTS packages)
 	list(APPEND licences ${licence})
 	list(APPEND copyrights "${copyright}")
 
-	# Where apt knows of a newer version, the tool would better link that.
+	# Where apt knows of a newer version, with the fixes of the release's
+	# updates, the archive would ship the older one's code: it links that
+	# newest version or none.
 	execute_process(COMMAND env LC_ALL=C apt-cache policy "${package}"
 		OUTPUT_VARIABLE policy COMMAND_ERROR_IS_FATAL ANY)
 	string(REGEX MATCH "Candidate: ([^\n]+)" candidate "${policy}")
@@ -139,8 +141,8 @@ foreach(package IN LISTS packages)
 	if(candidate AND NOT candidate STREQUAL "(none)")
 		execute_process(COMMAND dpkg --compare-versions "${package_version}" lt "${candidate}" RESULT_VARIABLE older)
 		if(older EQUAL 0)
-			message(NOTICE "warning: the static tool links ${package_name} ${package_version}, "
-				"but apt knows of ${package_name} ${candidate}: install that and build again")
+			message(FATAL_ERROR "the static tool links ${package_name} ${package_version}, "
+				"but apt knows of ${package_name} ${candidate}: scripts/install-dependencies package installs that; then build again")
 		endif()
 	endif()
 
