@@ -7,11 +7,15 @@
 # fixed modes, owners and timestamps, whatever the umask.  Every timestamp
 # is SOURCE_DATE_EPOCH, which packaging/build sets from the changelog; the
 # upstream tarball is the one packaging/build puts beside the tree, as
-# Debian's tools have it.  Warns where apt knows of a newer version of a
-# package linked in.
+# Debian's tools have it.  The NOTICE's commands link the tool again from
+# the archive's files alone, with the build's compiler, named with its
+# linker, and flags, into the same code.  Stops where apt knows of a newer
+# version of a package linked in than the one installed.
 #
 # cmake -D tool=FILE -D map=FILE -D name=NAME -D version=VERSION -D archive=FILE -D strip=STRIP
-#       -P static_archive.cmake
+#       -D source_tree=DIR -D compiler=FILE -D compiler_id=ID -D compiler_version=VERSION
+#       -D build_type=TYPE -D compiler_flags=FLAGS -D build_type_compiler_flags=FLAGS
+#       -D linker_flags=FLAGS -D build_type_linker_flags=FLAGS -P static_archive.cmake
 set(source_dir "${CMAKE_CURRENT_LIST_DIR}/..")
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
 	message(FATAL_ERROR "no SOURCE_DATE_EPOCH: packaging/build makes the static archive")
@@ -127,7 +131,9 @@ foreach(package IN LISTS packages)
 	list(APPEND licences ${licence})
 	list(APPEND copyrights "${copyright}")
 
-	# Where apt knows of a newer version, the tool would better link that.
+	# Where apt knows of a newer version, with the fixes of the release's
+	# updates, the archive would ship the older one's code: it links that
+	# newest version or none.
 	execute_process(COMMAND env LC_ALL=C apt-cache policy "${package}"
 		OUTPUT_VARIABLE policy COMMAND_ERROR_IS_FATAL ANY)
 	string(REGEX MATCH "Candidate: ([^\n]+)" candidate "${policy}")
@@ -135,8 +141,8 @@ foreach(package IN LISTS packages)
 	if(candidate AND NOT candidate STREQUAL "(none)")
 		execute_process(COMMAND dpkg --compare-versions "${package_version}" lt "${candidate}" RESULT_VARIABLE older)
 		if(older EQUAL 0)
-			message(NOTICE "warning: the static tool links ${package_name} ${package_version}, "
-				"but apt knows of ${package_name} ${candidate}: install that and build again")
+			message(FATAL_ERROR "the static tool links ${package_name} ${package_version}, "
+				"but apt knows of ${package_name} ${candidate}: scripts/install-dependencies package installs that; then build again")
 		endif()
 	endif()
 
@@ -177,6 +183,73 @@ ${linked}")
 endforeach()
 list(REMOVE_DUPLICATES licences)
 
+# The compiler, by a name that runs it, and the linker that it runs, each
+# with the Debian package and version that holds it.
+file(REAL_PATH "${compiler}" compiler_file)
+string(REGEX MATCH "^[0-9]+" major "${compiler_version}")
+set(names "")
+if(compiler_id STREQUAL "GNU")
+	list(APPEND names g++-${major})
+elseif(compiler_id STREQUAL "Clang")
+	list(APPEND names clang++-${major})
+endif()
+get_filename_component(name_given "${compiler}" NAME)
+set(compiler_command "${compiler}")
+foreach(candidate IN LISTS names name_given)
+	find_program(found NAMES "${candidate}" NO_CACHE NO_DEFAULT_PATH PATHS ENV PATH)
+	if(found)
+		file(REAL_PATH "${found}" found_file)
+		if(found_file STREQUAL compiler_file)
+			set(compiler_command "${candidate}")
+			break()
+		endif()
+	endif()
+	unset(found)
+endforeach()
+# The compiler names the linker it runs, or, where it finds it on the PATH,
+# just its name.
+execute_process(COMMAND "${compiler}" -print-prog-name=ld
+	OUTPUT_VARIABLE linker_name OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(IS_ABSOLUTE "${linker_name}")
+	set(linker "${linker_name}")
+else()
+	find_program(linker NAMES "${linker_name}" NO_CACHE REQUIRED)
+endif()
+file(REAL_PATH "${linker}" linker_file)
+foreach(tool IN ITEMS compiler linker)
+	execute_process(COMMAND dpkg-query --search "${${tool}_file}"
+		OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed ERROR_VARIABLE unowned)
+	if(failed OR NOT owner MATCHES "^([^ ,:]+)(:[^ ,]+)?: /[^\n]*$")
+		message(FATAL_ERROR "no one Debian package holds the ${tool}, ${${tool}_file}, so the NOTICE cannot name it: ${owner}${unowned}")
+	endif()
+	set(${tool}_package "${CMAKE_MATCH_1}")
+	execute_process(COMMAND dpkg-query --show --showformat=\${Version} "${CMAKE_MATCH_1}${CMAKE_MATCH_2}"
+		OUTPUT_VARIABLE ${tool}_package_version COMMAND_ERROR_IS_FATAL ANY)
+endforeach()
+
+# The flags of the build, as a shell gives them to CMake: the source tree's
+# path, which the flags may map in the names that the debugging
+# information and __FILE__ hold, is the one that the commands extract.
+file(REAL_PATH "${source_tree}" source_tree)
+set(flag_options "")
+foreach(flags IN ITEMS compiler_flags linker_flags build_type_compiler_flags build_type_linker_flags)
+	if("${${flags}}" MATCHES "[\"$`\\]")
+		message(FATAL_ERROR "the build's flags hold a character that the NOTICE cannot quote: ${${flags}}")
+	endif()
+	string(REPLACE "${source_tree}" "$PWD/renumber-tests-${version}" ${flags} "${${flags}}")
+endforeach()
+if(build_type)
+	string(TOUPPER "${build_type}" type)
+	set(build_type_options " \\
+        -D CMAKE_BUILD_TYPE=${build_type} -D \"CMAKE_CXX_FLAGS_${type}=${build_type_compiler_flags}\"")
+	if(build_type_linker_flags)
+		string(APPEND build_type_options " \\
+        -D \"CMAKE_EXE_LINKER_FLAGS_${type}=${build_type_linker_flags}\"")
+	endif()
+endif()
+string(REPLACE " " ";" words "The source of renumber_tests ${version} is here too, its upstream tarball ${tarball_name}, so that the tool can be linked again, with a changed C library for instance. The tool was built with the compiler ${compiler_command}, ${compiler_id} ${compiler_version} of Debian's package ${compiler_package} ${compiler_package_version}, whose linker is that of ${linker_package} ${linker_package_version}. With CMake 3.25 or later, make, that compiler and linker and the C library above, these commands make the tool again as build/static/renumber_tests, the same code as this one: the same file, once both are stripped of their symbols, the compiler's .comment and the build ID (strip --strip-all --remove-section=.comment --remove-section=.note.gnu.build-id). With a changed C library, they link that:")
+wrapped(relinking "" ${words})
+
 set(stage "${archive}.stage")
 file(REMOVE_RECURSE "${stage}")
 file(MAKE_DIRECTORY "${stage}/${name}")
@@ -206,14 +279,12 @@ renumber_tests ${version} is under the MIT licence (see LICENSE).  Here it is
 linked statically with files of the system it was built on, which the
 linker's map of the link names; each comes with its licence.
 ${notices}
-The source of renumber_tests ${version} is here too, its upstream
-tarball ${tarball_name}, so that the tool can be
-linked again, with a changed C library for instance.  With CMake 3.25 or
-later, make, and a C++20 compiler whose static C library is the one to
-link, these commands make the tool again as build/static/renumber_tests:
-
+${relinking}
     tar -xzf ${tarball_name}
-    cmake -S renumber-tests-${version} -B build -D BUILD_TESTING=OFF -D CMAKE_BUILD_TYPE=Release
+    cmake -S renumber-tests-${version} -B build -D BUILD_TESTING=OFF \\
+        -D CMAKE_CXX_COMPILER=${compiler_command}${build_type_options} \\
+        -D \"CMAKE_CXX_FLAGS=${compiler_flags}\" \\
+        -D \"CMAKE_EXE_LINKER_FLAGS=${linker_flags}\"
     cmake --build build --parallel --target renumber_tests_static
 ")
 file(CHMOD "${stage}/${name}/NOTICE" "${stage}/${name}/renumber_tests.txt" ${copied} PERMISSIONS ${mode_644})
