@@ -186,11 +186,15 @@ Check check_test_files(const Run &run)
 
 	// Walked once the run's end is known: the links of tests the run does
 	// not take in the order listed, then the sources in the run's order.
+	LookedAt looked_at;
+	start_looking(looked_at);
 	for (int link = 0; link < check.links; ++link) {
 		CheckedLink &checked = check.checked[link];
 		checked.before = look_at_link(checked.name, run);
-		checked.verdict = walk_link(checked.name, checked.taken, run, listing.end, checked.before);
+		checked.verdict =
+			walk_link(checked.name, checked.taken, run, listing.end, checked.before, looked_at);
 	}
+	stop_looking(looked_at);
 	return check;
 }
 

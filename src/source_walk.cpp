@@ -2,6 +2,7 @@
 #include "source_walk.h"
 
 #include "file_names.h"
+#include "looked_at.h"
 
 #include <cerrno>
 #include <climits>
@@ -71,12 +72,15 @@ struct Walk {
 	int replaced_names; // of the numbered names, in the run's order, taken this way
 	bool end_wanted;    // whether to look at the end where no name the run replaces led there
 	Room &room;
-	char *rest;           // the names after the one looked up, in room.path
-	int dir = AT_FDCWD;   // where the next name is looked up: AT_FDCWD, or a descriptor of the walk's
-	long file_system = 0; // the type of dir's file system, once told
-	bool on_proc = false; // whether dir is on /proc, whose links lead where the system takes them
-	bool dir_looked_at = false;    // whether dir_status holds dir's
-	struct stat dir_status = {};   // of dir, once looked at
+	char *rest;                  // the names after the one looked up, in room.path
+	LookedAt *table;             // what the check has looked at, if the walk is the check's
+	int entry;                   // dir in the table, or -1 where the table does not hold it
+	int dir = AT_FDCWD;          // where the next name is looked up: AT_FDCWD, or a descriptor
+	bool owns_dir = false;       // whether the walk closes dir, or the table
+	long file_system = 0;        // the type of dir's file system, once told
+	bool on_proc = false;        // whether dir is on /proc, whose links lead where the system takes them
+	bool dir_looked_at = false;  // whether dir_status holds dir's
+	struct stat dir_status = {}; // of dir, once looked at
 	bool directory_wanted = false; // the name looked up was followed by '/', so must be a directory
 	int links = 0;                 // followed so far, the links the run makes among them
 	bool met_other_case = false;   // a name that differs from a numbered one only in case
@@ -84,11 +88,13 @@ struct Walk {
 	char through[message_name_size] = ""; // the first name looked up that the run replaces
 };
 
-// A walk of the way, from the start, in room, whose path is emptied.
-Walk walk_in(Room &room, const Run &run, Way way, int replaced_names, bool end_wanted)
+// A walk of the way, from the start, in room, whose path is emptied, and
+// with the table, if the walk is the check's.
+Walk walk_in(Room &room, LookedAt *table, const Run &run, Way way, int replaced_names, bool end_wanted)
 {
 	room.path[0] = '\0';
-	return {run, way, replaced_names, end_wanted, room, room.path};
+	return {run,  way,       replaced_names, end_wanted,
+		room, room.path, table,          table != nullptr ? working_directory : -1};
 }
 
 // A lookup that fails where the system's own would end the path too, at a
@@ -104,9 +110,14 @@ Step lookup_failed(int error)
 // the failed look.
 int look_at_directory(Walk &walk)
 {
-	if (!walk.dir_looked_at && fstatat(walk.dir, "", &walk.dir_status, AT_EMPTY_PATH) < 0)
+	KnownDir *known = walk.entry >= 0 ? &walk.table->known_dirs[walk.entry] : nullptr;
+	if (!walk.dir_looked_at && known != nullptr && known->looked_at)
+		walk.dir_status = known->status;
+	else if (!walk.dir_looked_at && fstatat(walk.dir, "", &walk.dir_status, AT_EMPTY_PATH) < 0)
 		return errno;
 	walk.dir_looked_at = true;
+	if (known != nullptr && !known->looked_at)
+		*known = {known->fd, known->file_system, known->from, true, walk.dir_status};
 	return 0;
 }
 
@@ -124,8 +135,13 @@ Answer in_working_directory(Walk &walk)
 
 	if (walk.dir == AT_FDCWD)
 		return {0, true};
-	if (fstatat(AT_FDCWD, ".", &cwd, 0) < 0)
+	const KnownDir *known = walk.table != nullptr ? &walk.table->known_dirs[working_directory] : nullptr;
+	if (known != nullptr && known->looked_at)
+		cwd = known->status;
+	else if (fstatat(AT_FDCWD, ".", &cwd, 0) < 0)
 		return {errno, false};
+	if (known != nullptr)
+		walk.table->known_dirs[working_directory] = {AT_FDCWD, known->file_system, -1, true, cwd};
 	int error = look_at_directory(walk);
 	return {error,
 		error == 0 && cwd.st_dev == walk.dir_status.st_dev && cwd.st_ino == walk.dir_status.st_ino};
@@ -152,23 +168,71 @@ Replaced replaced_by_run(Walk &walk, const char *name)
 	return {0, spells_test_file(named, walk.way.case_ignored) ? named.number : 0, named.file};
 }
 
-// Makes next, a descriptor just opened, the walk's directory, and notes
-// whether it is on /proc, whose links are not all plain ones (see look_up).
-Step move_to(Walk &walk, int next)
+// Whether the walk keeps what it looks up in its directory in the table:
+// not on /proc, whose links differ from one process to the next.
+bool tabled(const Walk &walk)
+{
+	return walk.entry >= 0 && !walk.on_proc;
+}
+
+// Makes the directory fd, of the file system of that type, the walk's,
+// which the walk closes or the table, as owned says, and notes whether it
+// is on /proc, whose links are not all plain ones (see look_up).
+void stand_in(Walk &walk, int fd, bool owned, int entry, long file_system)
+{
+	if (walk.owns_dir)
+		close(walk.dir);
+	walk.dir = fd;
+	walk.owns_dir = owned;
+	walk.entry = entry;
+	walk.file_system = file_system;
+	walk.on_proc = file_system == PROC_SUPER_MAGIC;
+	walk.dir_looked_at = false;
+}
+
+// Makes the directory that the table knows as known_dirs[entry] the walk's.
+Step move_to_known(Walk &walk, int entry)
+{
+	const KnownDir &known = walk.table->known_dirs[entry];
+	stand_in(walk, known.fd, false, entry, known.file_system);
+	return go_on;
+}
+
+// Makes next, a descriptor just opened by name, the walk's directory.  The
+// table keeps it where the name is kept, in known_dirs[looked_in], as the
+// directory that name leads to there, and as the directory whose ".." is
+// known_dirs[from], or -1.
+Step move_to(Walk &walk, int next, int looked_in, const char *name, int from)
 {
 	struct statfs system;
 
 	if (next < 0)
 		return lookup_failed(errno);
-	if (walk.dir != AT_FDCWD)
-		close(walk.dir);
-	walk.dir = next;
-	walk.dir_looked_at = false;
-	if (fstatfs(next, &system) < 0)
-		return cannot_follow(errno);
-	walk.file_system = system.f_type;
-	walk.on_proc = system.f_type == PROC_SUPER_MAGIC;
+	if (fstatfs(next, &system) < 0) {
+		int error = errno;
+		close(next);
+		return cannot_follow(error);
+	}
+	int entry = looked_in >= 0 ? keep_dir(*walk.table, next, system.f_type, from) : -1;
+	if (entry >= 0)
+		keep_name(*walk.table, looked_in, name, std::strlen(name),
+			  name_that_is(Named::directory, entry));
+	stand_in(walk, next, entry < 0, entry, system.f_type);
 	return go_on;
+}
+
+// Opens the directory name, in the directory the walk stands in, not
+// following it where it is a link, unless on /proc: its links lead where
+// the system takes them.  Where descriptors run out, the table lets go of
+// its own, and the walk tries once more.
+int open_dir(Walk &walk, const char *name, bool following)
+{
+	int flags = O_PATH | O_DIRECTORY | O_CLOEXEC | (following ? 0 : O_NOFOLLOW);
+	int fd = openat(walk.dir, name, flags);
+	if (fd < 0 && (errno == EMFILE || errno == ENFILE) && walk.table != nullptr &&
+	    forget_all_but(*walk.table, walk.entry))
+		fd = openat(walk.dir, name, flags);
+	return fd;
 }
 
 // Cuts the next name off the walk's rest, passing over empty names and ".",
@@ -218,12 +282,16 @@ Step follow(Walk &walk, const char *contents, std::size_t length)
 	if (length == sizeof walk.room.contents)
 		return cannot_follow(ENAMETOOLONG); // perhaps cut short
 	// An empty link, which FUSE may give, leads to the directory that holds it.
-	if (length > 0 && *contents == '/') {
-		Step moved = move_to(walk, open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-		if (moved.walked != Walked::on)
-			return moved;
-	}
-	return splice(walk, contents, length);
+	bool absolute = length > 0 && *contents == '/';
+	Step spliced = splice(walk, contents, length);
+	if (spliced.walked != Walked::on || !absolute)
+		return spliced;
+	const KnownName *root =
+		walk.table != nullptr ? known_name(*walk.table, working_directory, root_name, 1) : nullptr;
+	if (root != nullptr)
+		return move_to_known(walk, root->entered);
+	return move_to(walk, open_dir(walk, root_name, false), walk.table != nullptr ? working_directory : -1,
+		       root_name, -1);
 }
 
 // Goes on through a link of a process on /proc as the system does, to what
@@ -234,7 +302,7 @@ Step follow_proc_link(Walk &walk, const char *name, bool last)
 		return nowhere(ELOOP);
 	if (last)
 		return at_name;
-	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+	return move_to(walk, open_dir(walk, name, true), -1, name, -1);
 }
 
 // Where the system guards links (fs.protected_symlinks, Debian's default),
@@ -260,6 +328,104 @@ Step guarded_link(Walk &walk, const char *name)
 		return go_on;
 	walk.met_guarded_link = true;
 	return walk.way.guarded_followed ? go_on : nowhere(EACCES);
+}
+
+// Goes on from the link name by its text, unless the system refuses to
+// follow it.
+Step follow_link(Walk &walk, const char *name, const char *text, std::size_t length)
+{
+	Step guarded = guarded_link(walk, name);
+	return guarded.walked != Walked::on ? guarded : follow(walk, text, length);
+}
+
+// Ends a lookup of name that failed with error, kept in the table where it
+// says the name leads nowhere.
+Step looked_nowhere(Walk &walk, const char *name, std::size_t length, int error)
+{
+	Step failed = lookup_failed(error);
+	if (failed.walked == Walked::nowhere && tabled(walk))
+		keep_name(*walk.table, walk.entry, name, length, name_that_is(Named::nowhere, -1, error));
+	return failed;
+}
+
+// Goes on into the directory name, just opened as fd, or not.
+Step entered(Walk &walk, int fd, const char *name, std::size_t length)
+{
+	if (fd < 0)
+		return looked_nowhere(walk, name, length, errno);
+	int looked_in = tabled(walk) ? walk.entry : -1;
+	return move_to(walk, fd, looked_in, name, looked_in);
+}
+
+// Goes on into name, no link, where it is a directory.
+Step enter(Walk &walk, const char *name, std::size_t length)
+{
+	int fd = open_dir(walk, name, false);
+	if (fd < 0 && errno == ENOTDIR && tabled(walk))
+		keep_name(*walk.table, walk.entry, name, length, name_that_is(Named::no_directory));
+	return entered(walk, fd, name, length);
+}
+
+// Goes up, by "..", which is never a link.  The table knows the parent of a
+// directory entered by a name; the system is asked all the same the first
+// time, as going up needs leave to search the directory.
+Step move_up(Walk &walk)
+{
+	const KnownName *known = tabled(walk) ? known_name(*walk.table, walk.entry, "..", 2) : nullptr;
+	if (known != nullptr)
+		return move_to_known(walk, known->entered);
+	int parent = tabled(walk) ? walk.table->known_dirs[walk.entry].from : -1;
+	int fd = open_dir(walk, "..", false);
+	// Where descriptors ran out, the table may have let go of the parent.
+	if (fd < 0 || parent < 0 || walk.table->known_dirs[parent].fd == closed_dir)
+		return move_to(walk, fd, tabled(walk) ? walk.entry : -1, "..", -1);
+	close(fd);
+	keep_name(*walk.table, walk.entry, "..", 2, name_that_is(Named::directory, parent));
+	return move_to_known(walk, parent);
+}
+
+// Goes on from name, which the table knows, as what it is.
+Step go_on_as_known(Walk &walk, const KnownName &known, const char *name, bool last)
+{
+	switch (known.named) {
+	case Named::link:
+		return follow_link(walk, name, text_of(*walk.table, known), known.text_length);
+	case Named::directory:
+		return last ? at_name : move_to_known(walk, known.entered);
+	case Named::nowhere:
+		return nowhere(known.error);
+	case Named::no_directory:
+		return last ? at_name : nowhere(ENOTDIR);
+	case Named::no_link:
+		break;
+	}
+	return last ? at_name : enter(walk, name, known.length);
+}
+
+// Goes on from name, which the table does not know, as a look finds it,
+// and keeps what it is in the table.
+Step go_on_as_found(Walk &walk, const char *name, std::size_t length, bool last)
+{
+	// A name that goes on is most often a directory, which one call opens
+	// and shows to be no link.
+	if (!last) {
+		int fd = open_dir(walk, name, false);
+		if (fd >= 0 || errno != ENOTDIR)
+			return entered(walk, fd, name, length);
+	}
+	ssize_t text_length = readlinkat(walk.dir, name, walk.room.contents, sizeof walk.room.contents);
+	if (text_length >= 0) {
+		if (tabled(walk))
+			keep_link(*walk.table, walk.entry, name, length, walk.room.contents,
+				  static_cast<std::size_t>(text_length));
+		return follow_link(walk, name, walk.room.contents, static_cast<std::size_t>(text_length));
+	}
+	if (errno != EINVAL)
+		return looked_nowhere(walk, name, length, errno);
+	if (tabled(walk))
+		keep_name(*walk.table, walk.entry, name, length,
+			  name_that_is(last ? Named::no_link : Named::no_directory));
+	return last ? at_name : nowhere(ENOTDIR);
 }
 
 // Looks up name, the last of the path or not, and goes on from it as the
@@ -292,18 +458,12 @@ Step look_up(Walk &walk, const char *name, bool last)
 		if (walk.dir_status.st_ino != proc_root_inode)
 			return follow_proc_link(walk, name, last);
 	}
-	ssize_t length = readlinkat(walk.dir, name, walk.room.contents, sizeof walk.room.contents);
-	if (length >= 0) {
-		Step guarded = guarded_link(walk, name);
-		return guarded.walked != Walked::on
-			       ? guarded
-			       : follow(walk, walk.room.contents, static_cast<std::size_t>(length));
-	}
-	if (errno != EINVAL)
-		return lookup_failed(errno);
-	if (last)
-		return at_name;
-	return move_to(walk, openat(walk.dir, name, O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+	if (std::strcmp(name, "..") == 0)
+		return last ? at_name : move_up(walk);
+	std::size_t length = std::strlen(name);
+	const KnownName *known = tabled(walk) ? known_name(*walk.table, walk.entry, name, length) : nullptr;
+	return known != nullptr ? go_on_as_known(walk, *known, name, last)
+				: go_on_as_found(walk, name, length, last);
 }
 
 // How a walk ended; where it leads there, where it passed through a name
@@ -338,10 +498,10 @@ End walk_from(Walk &walk, const char *name)
 	return {end.error == 0 ? step : lookup_failed(end.error), end, name};
 }
 
-// Ends the walk, closing the directory it stands in.
+// Ends the walk, closing the directory it stands in, if it is its own.
 void end_walk(const Walk &walk)
 {
-	if (walk.dir != AT_FDCWD)
+	if (walk.owns_dir)
 		close(walk.dir);
 }
 
@@ -373,7 +533,7 @@ bool ends_as_before(Walk &walk, const End &end, const char *name, const Leads &b
 		return sameness == Sameness::same;
 
 	Room room;
-	Walk stands = walk_in(room, walk.run, walk.way, 0, true);
+	Walk stands = walk_in(room, nullptr, walk.run, walk.way, 0, true);
 	End stood = walk_from(stands, name);
 	bool same_entry =
 		stood.step.walked == Walked::at_name && look_at_directory(walk) == 0 &&
@@ -421,7 +581,8 @@ bool may_be_link(const char *name)
 	return readlinkat(AT_FDCWD, name, &byte, 1) >= 0 || (errno != EINVAL && errno != ENOENT);
 }
 
-Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before)
+Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before,
+		  LookedAt &table)
 {
 	// Whether the directory ignores case cannot always be told, nor whether
 	// a machine that uses it guards links, so the link must be safe either
@@ -433,7 +594,7 @@ Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &en
 		if ((!way.case_ignored && !case_matters) || (!way.guarded_followed && !guard_matters))
 			continue;
 		Walk walk = walk_in(
-			room, run, way,
+			room, &table, run, way,
 			way.case_ignored ? end.replaced_if_case_ignored : end.replaced_if_case_counts, false);
 		Failure failure = walk_one_way(name, taken, walk, before);
 		if (failure.message != Message::none)
@@ -447,7 +608,7 @@ Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &en
 Leads leads_as_it_stands(const char *name, const Run &run)
 {
 	Room room;
-	Walk walk = walk_in(room, run, ways[0], 0, true);
+	Walk walk = walk_in(room, nullptr, run, ways[0], 0, true);
 	End end = walk_from(walk, name);
 	end_walk(walk);
 	// A walk that could not reach the end tells nothing of it.

@@ -6,6 +6,7 @@
 #define RENUMBER_TESTS_SOURCE_WALK_H
 
 #include "leads.h"
+#include "looked_at.h"
 #include "report.h"
 #include "run.h"
 
@@ -29,7 +30,8 @@ bool may_be_link(const char *name);
 // Returns no failure where the link leads alike every way; else the first
 // name it leads through that the run replaces, or the error that kept the
 // walk from the end.
-Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before);
+Failure walk_link(const char *name, bool taken, const Run &run, const RunEnd &end, const Leads &before,
+		  LookedAt &table);
 
 // Where the link name leads as the directory stands, by the tool's own
 // walk, for where a look through the system told nothing: nowhere by a

@@ -421,6 +421,31 @@ std::string judge_finished(const std::vector<SourceFile> &files, const Tree &bef
 	return wrong.str();
 }
 
+// The files that the refusal cannot follow for another reason than the
+// system's, one line each.
+std::string unfollowed_by_the_system(const std::vector<SourceFile> &files,
+				     const std::vector<Refusal> &refusals)
+{
+	std::ostringstream wrong;
+	for (const SourceFile &file : files) {
+		std::string system_text = file.before.error != 0 ? std::strerror(file.before.error) : "";
+		for (const Refusal &refusal : refusals)
+			if (refusal.source == file.name && !refusal.error.empty() &&
+			    refusal.error != system_text && refusal.error != std::strerror(ELOOP))
+				wrong << "cannot follow " << file.name << ", where the system says \""
+				      << system_text << "\"\n";
+	}
+	return wrong.str();
+}
+
+// Whether the run, with a look failed, refused as it cannot list the
+// directory.
+bool listing_refused(const Setting &setting, const Outcome &outcome)
+{
+	return !setting.failed_look.empty() && outcome.status == 1 && outcome.out.empty() &&
+	       outcome.err.rfind("cannot list the directory: ", 0) == 0;
+}
+
 // What is wrong with a refusal, in the working directory, which it left
 // as it was: each file it cannot follow must be one the system cannot
 // follow either, and doing the run by hand must lose a file of each source
@@ -431,14 +456,8 @@ std::string judge_refusal(const std::vector<int> &sources, const std::vector<Sou
 	std::ostringstream wrong;
 	// A failed look may leave the tool unable to follow what the system can,
 	// and refuse what the run would not lose, but no more.
-	for (const SourceFile &file : files) {
-		std::string system_text = file.before.error != 0 ? std::strerror(file.before.error) : "";
-		for (const Refusal &refusal : setting.failed_look.empty() ? refusals : std::vector<Refusal>{})
-			if (refusal.source == file.name && !refusal.error.empty() &&
-			    refusal.error != system_text && refusal.error != std::strerror(ELOOP))
-				wrong << "cannot follow " << file.name << ", where the system says \""
-				      << system_text << "\"\n";
-	}
+	if (setting.failed_look.empty())
+		wrong << unfollowed_by_the_system(files, refusals);
 	// The first files are the sources', in the order the run links them.
 	std::size_t made = link_as_the_run_does(sources);
 	std::vector<bool> lost;
@@ -518,8 +537,7 @@ std::string judge(const fs::path &run, const fs::path &work, const Setting &sett
 		std::string expected_out = summary(static_cast<int>(sources.size()), score1);
 		wrong << judge_finished(files, before, outcome, outcome.status == 0 ? "" : stopped_at,
 					outcome.status == 0 ? expected_out : "", setting);
-	} else if (!setting.failed_look.empty() && outcome.status == 1 && outcome.out.empty() &&
-		   outcome.err.rfind("cannot list the directory: ", 0) == 0) {
+	} else if (listing_refused(setting, outcome)) {
 		wrong << tree_difference(before, read_tree(work));
 	} else if (std::vector<Refusal> refusals; outcome.status != 1 || !outcome.out.empty() ||
 						  !parse_refusals(outcome.err, refusals) ||
@@ -585,7 +603,7 @@ bool keeps_birth_times(const fs::path &file)
 // time, or none.
 std::string failed_look(unsigned seed)
 {
-	Choices choose{std::mt19937(seed * 7919)};
+	Choices choose{std::mt19937(seed ^ 0x9e3779b9U)};
 	if (choose.one_in(3))
 		return "";
 	std::string look = choose.of<std::string>(
