@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <initializer_list>
@@ -53,8 +54,9 @@ bool add_link(Check &check, const char *name, bool taken)
 	}
 	CheckedLink &link = check.checked[check.links++];
 	link = {{}, taken, {}, {}};
-	// Named as a test file, it fits.
-	std::snprintf(link.name, sizeof link.name, "%.*s", static_cast<int>(sizeof link.name - 1), name);
+	// Named as a test file, it fits; copied, as formatting would cost more
+	// than all else the check does for a name.
+	std::memcpy(link.name, name, ::strnlen(name, sizeof link.name - 1));
 	return true;
 }
 
@@ -186,6 +188,8 @@ Check check_test_files(const Run &run)
 
 	// Walked once the run's end is known: the links of tests the run does
 	// not take in the order listed, then the sources in the run's order.
+	if (check.links == 0)
+		return check;
 	LookedAt looked_at;
 	start_looking(looked_at);
 	for (int link = 0; link < check.links; ++link) {

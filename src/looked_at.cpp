@@ -44,7 +44,9 @@ void start_looking(LookedAt &table)
 
 void stop_looking(LookedAt &table)
 {
-	forget_all_but(table, working_directory);
+	for (int dir = working_directory + 1; dir < table.dirs; ++dir)
+		if (table.known_dirs[dir].fd != closed_dir)
+			close(table.known_dirs[dir].fd);
 	table.dirs = 1;
 }
 
@@ -90,7 +92,7 @@ void keep_name(LookedAt &table, int dir, const char *name, std::size_t length, c
 	auto name_at = static_cast<unsigned>(keep_bytes(table, name, length));
 	table.known_names[table.names] = {
 		dir, name_at, static_cast<unsigned>(length), what.named, 0, 0, what.entered, what.error};
-	table.slots[slot] = ++table.names;
+	table.slots[slot] = static_cast<unsigned short>(++table.names);
 }
 
 void keep_link(LookedAt &table, int dir, const char *name, std::size_t length, const char *text,
@@ -107,7 +109,7 @@ void keep_link(LookedAt &table, int dir, const char *name, std::size_t length, c
 	table.known_names[table.names] = {dir,         name_at, static_cast<unsigned>(length),
 					  Named::link, text_at, static_cast<unsigned>(text_length),
 					  -1,          0};
-	table.slots[slot] = ++table.names;
+	table.slots[slot] = static_cast<unsigned short>(++table.names);
 }
 
 int keep_dir(LookedAt &table, int fd, long file_system, int from)

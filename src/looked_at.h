@@ -43,6 +43,7 @@ constexpr int closed_dir = -1;
 
 constexpr int max_known_dirs = 128;
 constexpr int max_known_names = 4096;
+static_assert(max_known_names < 65535, "a slot holds the index of a name");
 constexpr int name_slots = 8192; // a power of two, at least twice the names
 constexpr std::size_t known_bytes = 262144;
 
@@ -51,7 +52,7 @@ struct LookedAt {
 	KnownDir known_dirs[max_known_dirs];
 	int names = 0;
 	KnownName known_names[max_known_names];
-	int slots[name_slots]; // 1 + the index of the name that hashes there, or 0
+	unsigned short slots[name_slots]; // 1 + the index of the name that hashes there, or 0
 	std::size_t used = 0;
 	char bytes[known_bytes]; // the names and the texts of links
 };
