@@ -22,7 +22,7 @@
  * from. */
 struct Opened {
 	int from;
-	char name[256];
+	char name[4096];
 	int fd;
 };
 
