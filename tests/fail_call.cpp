@@ -33,6 +33,9 @@
 // "path:how", changes the birth time that each statx after the first
 // finds of that file: "sec" a second later, "nsec" a nanosecond later,
 // "none" not given at all, as a file system that keeps none.
+// FAIL_CALL_LOOKS names a file to which the number of the tool's looks
+// (statx, fstatat, readlinkat, open, openat, fstatfs and statfs calls, but
+// those that the settings above fail) is written as it exits.
 // Every other call goes through unchanged, straight to the system, as
 // looking up the C library's own function would allocate memory, which the
 // tool must not.
@@ -41,6 +44,7 @@
 #undef _FORTIFY_SOURCE
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -57,6 +61,7 @@ int calls;
 int listings;
 int looks;
 int born_looks;
+int looks_made;
 
 // Creates the marker that shows that a failure was injected, or a file
 // changed.
@@ -121,6 +126,8 @@ bool fail_this_call()
 // fails; if so, sets errno and creates the marker.
 bool fail_this_look(const char *call)
 {
+	if (std::strcmp(call, "getdents64") != 0)
+		++looks_made;
 	const char *wanted = std::getenv("FAIL_CALL_LOOK");
 	std::size_t length = std::strlen(call);
 	if (wanted == nullptr || std::strncmp(wanted, call, length) != 0 || wanted[length] != ':')
@@ -190,6 +197,22 @@ bool stdout_fault(int fd, const char *fault)
 {
 	const char *wanted = std::getenv("FAIL_CALL_STDOUT");
 	return fd == STDOUT_FILENO && wanted != nullptr && std::strcmp(wanted, fault) == 0;
+}
+
+// Writes the number of looks where FAIL_CALL_LOOKS says, as the tool exits.
+__attribute__((destructor)) void write_looks_made()
+{
+	const char *path = std::getenv("FAIL_CALL_LOOKS");
+	if (path == nullptr)
+		return;
+	char text[16];
+	int length = std::snprintf(text, sizeof text, "%d\n", looks_made);
+	auto fd = static_cast<int>(
+		syscall(SYS_openat, AT_FDCWD, path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+	if (fd < 0)
+		return;
+	syscall(SYS_write, fd, text, static_cast<std::size_t>(length));
+	syscall(SYS_close, fd);
 }
 
 } // namespace
@@ -280,6 +303,14 @@ extern "C" int openat(int dir, const char *path, int flags, ...)
 	if (fail_this_look("openat"))
 		return -1;
 	return static_cast<int>(syscall(SYS_openat, dir, path, flags, 0));
+}
+
+// Where the flags are not known as it compiles, a fortified build calls the
+// checked openat instead.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int __openat_2(int dir, const char *path, int flags)
+{
+	return openat(dir, path, flags);
 }
 
 extern "C" int fstatfs(int fd, struct statfs *system)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,14 +24,25 @@ namespace fs = std::filesystem;
 namespace {
 
 // A directory, and what a run does there where every look answers: the
-// links it makes, or none where it is refused.
+// links it makes, or none where it is refused; and the looks that the run
+// makes there, each of which is failed in turn.
 struct Layout {
 	std::string name;
 	std::string before;
 	std::string changed; // empty: the run is refused
 	int total;
 	int score1;
+	// cppcheck-suppress unusedStructMember ; read through GetParam(), which it does not follow
+	std::vector<std::string> looks_made;
 };
+
+const std::vector<std::string> in_the_directory = {"statx", "readlinkat", "open", "getdents64"};
+const std::vector<std::string> and_others = {"statx",      "readlinkat", "open",
+					     "getdents64", "openat",     "fstatfs"};
+// ... where a link follows a numbered name, which the system may guard, the
+// working directory is looked at too.
+const std::vector<std::string> through_a_numbered_name = {"statx",  "readlinkat", "open",   "getdents64",
+							  "openat", "fstatfs",    "fstatat"};
 
 // 301.ans reaches 001.ans, the only copy of its answer, by 40 links, which
 // the system resolves: the run would replace it.
@@ -43,15 +55,17 @@ std::string chain_to_numbered_file()
 }
 
 const Layout layouts[] = {
-	{"ChainOf40LinksToANumberedFile", chain_to_numbered_file(), "", 0, 0},
+	{"ChainOf40LinksToANumberedFile", chain_to_numbered_file(), "", 0, 0, in_the_directory},
 	// Safe: 001.dat leads to 301.dat already, as the run's link will.
 	{"SourceThroughANumberedLinkThatStaysAlike",
-	 "301.dat->d d/ d/f 301.ans 302.dat->001.dat/f 302.ans 001.dat->301.dat", numbered("301-302"), 2, 2},
+	 "301.dat->d d/ d/f 301.ans 302.dat->001.dat/f 302.ans 001.dat->301.dat", numbered("301-302"), 2, 2,
+	 through_a_numbered_name},
 	{"LinksIntoAPool",
 	 "301.dat->../pool/301.dat 301.ans->../pool/301.ans 101.dat->../pool/101.dat 101.ans",
-	 numbered("301 101"), 2, 2},
-	{"UntakenLinkToANumberedFile", "301 305.dat->001.dat 001.dat", "", 0, 0},
-	{"LoopThatIsNoHarm", "301.dat 301.ans->a a->b b->a 305.dat->a", numbered("301"), 1, 1},
+	 numbered("301 101"), 2, 2, and_others},
+	{"UntakenLinkToANumberedFile", "301 305.dat->001.dat 001.dat", "", 0, 0, in_the_directory},
+	{"LoopThatIsNoHarm", "301.dat 301.ans->a a->b b->a 305.dat->a", numbered("301"), 1, 1,
+	 in_the_directory},
 };
 
 void PrintTo(const Layout &layout, std::ostream *out)
@@ -124,20 +138,23 @@ class FailedLook : public testing::TestWithParam<Layout> {};
 
 TEST_P(FailedLook, CostsNoFileAndReportsNoLoss)
 {
-	const char *looks[] = {"statx",  "fstatat", "readlinkat", "open",
-			       "openat", "fstatfs", "statfs",     "getdents64"};
+	const char *every_look[] = {"statx",  "fstatat", "readlinkat", "open",
+				    "openat", "fstatfs", "statfs",     "getdents64"};
 	// Under memcheck a run takes about a second: one error there.
 	const std::vector<int> errors = std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr
 						? std::vector<int>{ELOOP}
 						: std::vector<int>{ELOOP, EIO, EPERM, ENOMEM, EACCES};
-	int failed_looks = 0;
-	for (const char *look : looks)
+	for (const char *look : every_look) {
+		int failed = 0;
 		for (int error : errors) {
 			std::string wrong;
-			failed_looks += fail_each_call(GetParam(), look, error, wrong);
+			failed += fail_each_call(GetParam(), look, error, wrong);
 			ASSERT_EQ(wrong, "");
 		}
-	EXPECT_GT(failed_looks, 0) << "no look was made to fail";
+		const std::vector<std::string> &made = GetParam().looks_made;
+		EXPECT_EQ(failed > 0, std::find(made.begin(), made.end(), look) != made.end())
+			<< look << " failed " << failed << " times";
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(EachLook, FailedLook, testing::ValuesIn(layouts), layout_name);

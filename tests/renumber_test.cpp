@@ -393,12 +393,24 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301"),
 	 .out = summary(1, 1),
 	 .descriptor_limit = 4},
+	// Each link of 80 costs its looks before and after the run, its text
+	// and the look at its last name; .. and pool are opened, and their file
+	// systems asked, once; and the listing is opened.
 	{.name = "EveryWalkClosesItsDirectories",
 	 .before = linked_to_pool(40),
 	 .changed = numbered("301-340"),
 	 .out = summary(40, 40),
 	 .pool = "301-340",
-	 .descriptor_limit = 32},
+	 .descriptor_limit = 32,
+	 .looks = (80 * 4) + 4 + 1},
+	// d is opened and its file system asked once, .. out of it looked up
+	// once, and f looked at once: 301.ans, which takes the same way, costs
+	// only its own looks.
+	{.name = "LinksThatGoRoundADirectoryLookAtItOnce",
+	 .before = "301.dat->d/../d/../d/../f f d/ 301.ans->./d/../d/../f",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .looks = 1 + (2 + 2 + 1 + 1 + 1) + (2 + 1)},
 	{.name = "SourceLinkThroughTwoNumberedNamesNamesTheFirst",
 	 .before = "301.dat->002.ans 301.ans 002.ans 302.dat->001.dat 302.ans 001.dat",
 	 .status = 1,
@@ -619,14 +631,25 @@ const Scenario scenarios[] = {
 	 .before = "301 001.dat 2147483647.dat->001.dat",
 	 .status = 1,
 	 .err = untaken_leads_through("2147483647.dat", "001.dat")},
+	// The listing, and each link's looks before and after the run and its
+	// text; missing, where each leads, is looked up once.
 	{.name = "AsManyLinksNamedAsTestsAsOneRunChecks",
 	 .before = "301 " + untaken_links(1000),
 	 .changed = numbered("301"),
-	 .out = summary(1, 1)},
+	 .out = summary(1, 1),
+	 .looks = 1 + (1000 * 3) + 1},
+	// A missing answer is no link, and one look shows it.
+	{.name = "AsManyLinksNamedAsTestsAsOneRunChecksBesideAMissingAnswer",
+	 .before = "301.dat " + untaken_links(1000),
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .looks = 1 + 1 + (1000 * 3) + 1},
+	// The listing refuses it before any link is walked.
 	{.name = "MoreLinksNamedAsTestsThanOneRunChecks",
 	 .before = "301 " + untaken_links(1001),
 	 .status = 1,
-	 .err = too_many_links()},
+	 .err = too_many_links(),
+	 .looks = 1},
 	{.name = "SourceLinksCountTowardsTheLinksOneRunChecks",
 	 .before = "301.dat->301.ans 301.ans " + untaken_links(1000),
 	 .status = 1,
@@ -730,6 +753,14 @@ const Scenario scenarios[] = {
 	 .status = 1,
 	 .err = cannot_follow_untaken("302.dat", "Permission denied"),
 	 .unprivileged = true,
+	 .foreign_link = "x"},
+	// Where case counts, 002.DAT/ stops no run and 003.dat is replaced; and
+	// where the system then refuses x, 1000.dat leads nowhere: the one way
+	// of the four that loses its file.
+	{.name = "GuardedLinkAfterANumberedNameWhereCaseCounts",
+	 .before = "301 302 303.dat->sd/x 303.ans sd/:1777 sd/x->../F F 002.DAT/ 003.dat->303.dat 1000.dat->003.dat",
+	 .status = 1,
+	 .err = untaken_leads_through("1000.dat", "003.dat"),
 	 .foreign_link = "x"},
 	{.name = "LinkOfTheUserInAnotherUsersStickyDirectory",
 	 .before = "301.dat->sd sd/:1777 sd/x->../F 302.dat->001.dat/x 302.ans 001.dat->dA dA/ dA/x->../F F",

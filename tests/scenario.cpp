@@ -136,7 +136,7 @@ std::string preloads(const fs::path &scratch, const Scenario &scenario)
 	if (scenario.fail_call > 0 || scenario.fail_listing != 0 || scenario.fail_readlink ||
 	    scenario.fail_stat_dot != 0 || !scenario.foreign_link.empty() || !scenario.appended_to.empty() ||
 	    !scenario.rewritten.empty() || stdout_fault(scenario.stdout_to) != nullptr ||
-	    odd_looks(scenario) || scenario.file_system != 0)
+	    odd_looks(scenario) || scenario.file_system != 0 || scenario.looks >= 0)
 		libraries.emplace_back(FAIL_CALL_LIBRARY);
 	std::string list;
 	for (const fs::path &library : libraries) {
@@ -162,6 +162,14 @@ void set_odd_looks(const fs::path &work, const Scenario &scenario)
 		setenv("FAIL_CALL_BORN", (work / scenario.born).c_str(), 1);
 }
 
+// In the child: where the scenario counts the tool's looks, the file the
+// preload writes their number to.
+void set_looks_count(const fs::path &scratch, const Scenario &scenario)
+{
+	if (scenario.looks >= 0)
+		setenv("FAIL_CALL_LOOKS", (scratch / "looks").c_str(), 1);
+}
+
 // In the child: the preloads, and what the scenario has them do.
 void set_preload_environment(const fs::path &scratch, const fs::path &work, const Scenario &scenario,
 			     const std::string &preload)
@@ -185,6 +193,7 @@ void set_preload_environment(const fs::path &scratch, const fs::path &work, cons
 	if (const char *fault = stdout_fault(scenario.stdout_to))
 		setenv("FAIL_CALL_STDOUT", fault, 1);
 	set_odd_looks(work, scenario);
+	set_looks_count(scratch, scenario);
 	// A sanitized tool wants its runtime loaded first; the preloads
 	// themselves are not sanitized.
 	setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
@@ -500,6 +509,10 @@ bool expect_run(const Scenario &scenario)
 	if (scenario.unlistable) // so that its owner can read it back
 		fs::permissions(work, static_cast<fs::perms>(0755));
 	expect_preload_acted(scenario, fs::exists(scratch.path / "injected"), work, before);
+	if (scenario.looks >= 0) {
+		EXPECT_EQ(file_contents(scratch.path / "looks"), std::to_string(scenario.looks) + "\n")
+			<< scenario.name << ": the tool's looks";
+	}
 	expect_outcome(scenario, outcome, tree_difference(expected, read_tree(work)),
 		       tree_difference(pool_before, read_tree(pool)));
 	return outcome.finished && fs::exists(scratch.path / "injected");

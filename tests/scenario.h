@@ -77,6 +77,9 @@ struct Scenario {
 	bool case_insensitive = false; // the directory ignores the case of letters, as SMB shares do
 	bool unstable_inodes = false;  // ... and gives each spelling of a name its own inode number
 	bool shared_inodes = false;    // ... or gives every regular file one inode number
+	// The looks the tool makes (statx, fstatat, readlinkat, open, openat,
+	// fstatfs and statfs calls), where the least is known, or -1.
+	int looks = -1;
 };
 
 // Names the case in test reports and in the names of parameterized tests.
