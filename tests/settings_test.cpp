@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 namespace {
 
 class InSetting : public testing::TestWithParam<Scenario> {};
@@ -81,6 +83,14 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301 101"),
 	 .status = 1,
 	 .err = no_longer_leads("303.dat"),
+	 .case_insensitive = true},
+	// ... and by fstatat where statx is refused.
+	{.name = "LossThatOnlyTheLookAfterTheRunSeesWhereStatxIsNotPermitted",
+	 .before = "301 101 002 303.dat->../work.backing/002.dat",
+	 .changed = numbered("301 101"),
+	 .status = 1,
+	 .err = no_longer_leads("303.dat"),
+	 .statx_refused = EPERM,
 	 .case_insensitive = true},
 	{.name = "LossThatOnlyTheLookAfterAFailedRunSees",
 	 .before = "301 101 002.dat 002.ans/ 303.dat->../work.backing/002.dat",
