@@ -758,7 +758,8 @@ const Scenario scenarios[] = {
 	// where the system then refuses x, 1000.dat leads nowhere: the one way
 	// of the four that loses its file.
 	{.name = "GuardedLinkAfterANumberedNameWhereCaseCounts",
-	 .before = "301 302 303.dat->sd/x 303.ans sd/:1777 sd/x->../F F 002.DAT/ 003.dat->303.dat 1000.dat->003.dat",
+	 .before = "301 302 303.dat->sd/x 303.ans sd/:1777 sd/x->../F F 002.DAT/ 003.dat->303.dat "
+		   "1000.dat->003.dat",
 	 .status = 1,
 	 .err = untaken_leads_through("1000.dat", "003.dat"),
 	 .foreign_link = "x"},

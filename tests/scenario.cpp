@@ -489,7 +489,8 @@ bool expect_run(const Scenario &scenario)
 		return false;
 	}
 	Tree before = describe(in_directory(scenario.before, work, viewer.pid));
-	make_tree(work, before);
+	if (!mounts.made_the_directory())
+		make_tree(work, before);
 	Tree pool_before = describe(scenario.pool);
 	make_tree(pool, pool_before);
 	if (scenario.unprivileged)

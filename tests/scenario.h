@@ -74,6 +74,9 @@ struct Scenario {
 	bool viewer = false;
 	bool deep = false;             // the directory lies deeper than PATH_MAX while the tool runs
 	bool own_file_systems = false; // the directory and pool are each the root of a tmpfs
+	// The directory lies in the lower layer of an overlay only, which copies
+	// it and each file up as it is first written to.
+	bool overlay = false;
 	bool case_insensitive = false; // the directory ignores the case of letters, as SMB shares do
 	bool unstable_inodes = false;  // ... and gives each spelling of a name its own inode number
 	bool shared_inodes = false;    // ... or gives every regular file one inode number

@@ -292,6 +292,13 @@ ScenarioMounts::ScenarioMounts(const Scenario &scenario, const fs::path &work, c
 			throw std::system_error(error, std::generic_category(), "cannot mount a tmpfs");
 		}
 	}
+	if (scenario.overlay) {
+		if (std::string why = in_private_mount_namespace(); !why.empty()) {
+			skip(scenario.name + ": " + why);
+			return;
+		}
+		mount_overlay(scenario);
+	}
 	if (scenario.case_insensitive) {
 		fs::path backing = work.parent_path() / "work.backing";
 		try {
@@ -314,9 +321,37 @@ ScenarioMounts::~ScenarioMounts()
 	unmount();
 }
 
+// Makes the directory in the lower layer of an overlay mounted beside it,
+// and mounts the overlay's view of it at work.
+void ScenarioMounts::mount_overlay(const Scenario &scenario)
+{
+	fs::path beside = work_.parent_path();
+	for (const char *layer : {"work.lower", "work.upper", "work.scratch", "work.overlay"})
+		fs::create_directory(beside / layer);
+	fs::create_directory(beside / "work.lower" / "work");
+	make_tree(beside / "work.lower" / "work", describe(scenario.before));
+	std::string layers = "lowerdir=" + (beside / "work.lower").string() +
+			     ",upperdir=" + (beside / "work.upper").string() +
+			     ",workdir=" + (beside / "work.scratch").string();
+	if (mount("overlay", (beside / "work.overlay").c_str(), "overlay", 0, layers.c_str()) < 0)
+		throw std::system_error(errno, std::generic_category(), "cannot mount an overlay");
+	overlay_ = true;
+	if (mount((beside / "work.overlay" / "work").c_str(), work_.c_str(), nullptr, MS_BIND, nullptr) < 0) {
+		int error = errno;
+		unmount();
+		throw std::system_error(error, std::generic_category(),
+					"cannot bind the overlay's directory");
+	}
+}
+
 void ScenarioMounts::unmount()
 {
 	case_folding_.reset();
+	if (overlay_) {
+		umount2(work_.c_str(), MNT_DETACH);
+		umount2((work_.parent_path() / "work.overlay").c_str(), MNT_DETACH);
+		overlay_ = false;
+	}
 	if (own_file_systems_) {
 		umount2(work_.c_str(), MNT_DETACH);
 		umount2(pool_.c_str(), MNT_DETACH);

@@ -65,12 +65,17 @@ public:
 	// False, the case marked skipped, where the machine cannot give the
 	// scenario a mount namespace of its own or a case-folding directory.
 	bool ready() const { return ready_; }
+	// Whether the mounts made the scenario's directory already: an overlay,
+	// whose lower layer holds it.
+	bool made_the_directory() const { return overlay_; }
 
 private:
 	void unmount();
 	std::filesystem::path work_;
 	std::filesystem::path pool_;
 	bool own_file_systems_ = false;
+	bool overlay_ = false;
+	void mount_overlay(const Scenario &scenario);
 	std::optional<CaseFoldingMount> case_folding_{};
 	bool ready_ = false;
 };

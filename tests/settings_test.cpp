@@ -47,6 +47,21 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301"),
 	 .out = summary(1, 1),
 	 .own_file_systems = true},
+	// An overlay copies up the directory as the run makes its first link
+	// there, and a file as another process first writes to it, keeping
+	// their device and inode numbers but not their birth times: the same
+	// directory and file all the same.
+	{.name = "AnswerLinkToItsDirectoryThatAnOverlayCopiesUp",
+	 .before = "301.dat 301.ans->.",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .overlay = true},
+	{.name = "SourceLinkToAFileThatAnOverlayCopiesUpAsItIsAppendedTo",
+	 .before = "301.dat->log log 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .appended_to = "log",
+	 .overlay = true},
 	// Where the directory ignores case, 002.DAT is 002.dat, whatever the
 	// inode numbers it gives each spelling.
 	{.name = "SourceLinkToNumberedNameInOtherCase",
