@@ -164,7 +164,7 @@ void change_birth_if_named(struct statx &status)
 	else if (std::strcmp(how, ":nsec") == 0)
 		status.stx_btime.tv_nsec = (status.stx_btime.tv_nsec + 1) % 1000000000;
 	else
-		status.stx_mask &= ~static_cast<unsigned>(STATX_BTIME);
+		status.stx_mask &= ~STATX_BTIME;
 	mark();
 }
 
