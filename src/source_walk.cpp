@@ -348,9 +348,12 @@ Step looked_nowhere(Walk &walk, const char *name, std::size_t length, int error)
 	return failed;
 }
 
-// Goes on into the directory name, just opened as fd, or not.
+// Goes on into the directory name, just opened as fd, or not: where it is
+// no directory, the name is there all the same.
 Step entered(Walk &walk, int fd, const char *name, std::size_t length)
 {
+	if (fd < 0 && errno == ENOTDIR)
+		return nowhere(ENOTDIR);
 	if (fd < 0)
 		return looked_nowhere(walk, name, length, errno);
 	int looked_in = tabled(walk) ? walk.entry : -1;

@@ -403,6 +403,13 @@ const Scenario scenarios[] = {
 	 .pool = "301-340",
 	 .descriptor_limit = 32,
 	 .looks = (80 * 4) + 4 + 1},
+	// 305.ans ends at d/f, which 301.ans then asks for a directory, which it
+	// is not; 302.dat ends at it through 001.dat, which leads there after
+	// the run as before.
+	{.name = "FileAskedForADirectoryBetweenLinksThatEndAtIt",
+	 .before = "301.dat->d d/ d/f 301.ans->d/f/ 302.dat->001.dat/f 302.ans 001.dat->301.dat 305.ans->d/f",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2)},
 	// d is opened and its file system asked once, .. out of it looked up
 	// once, and f looked at once: 301.ans, which takes the same way, costs
 	// only its own looks.
