@@ -306,7 +306,14 @@ extern "C" int openat(int dir, const char *path, int flags, ...)
 }
 
 // Where the flags are not known as it compiles, a fortified build calls the
-// checked openat instead.
+// checked open and openat instead, as clang's does with Debian 13's C
+// library even where they are.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" int __open_2(const char *path, int flags)
+{
+	return open(path, flags);
+}
+
 // NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" int __openat_2(int dir, const char *path, int flags)
 {
