@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -120,7 +121,10 @@ std::string run_with_failed_look(const Layout &layout, const std::string &fail_l
 // first that went wrong, with what.
 int fail_each_call(const Layout &layout, const char *look, int error, std::string &wrong)
 {
-	for (int call = 1;; ++call) {
+	// Under memcheck a run takes about a second: the first calls there,
+	// the looks before the run and the first of the walks.
+	const int calls = std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr ? 8 : INT_MAX;
+	for (int call = 1; call <= calls; ++call) {
 		std::string fail_look =
 			std::string(look) + ":" + std::to_string(call) + ":" + std::to_string(error);
 		bool failed = false;
@@ -132,6 +136,7 @@ int fail_each_call(const Layout &layout, const char *look, int error, std::strin
 			return call;
 		}
 	}
+	return calls;
 }
 
 class FailedLook : public testing::TestWithParam<Layout> {};
@@ -140,7 +145,7 @@ TEST_P(FailedLook, CostsNoFileAndReportsNoLoss)
 {
 	const char *every_look[] = {"statx",  "fstatat", "readlinkat", "open",
 				    "openat", "fstatfs", "statfs",     "getdents64"};
-	// Under memcheck a run takes about a second: one error there.
+	// ... and one error.
 	const std::vector<int> errors = std::getenv("RENUMBER_TESTS_VALGRIND") != nullptr
 						? std::vector<int>{ELOOP}
 						: std::vector<int>{ELOOP, EIO, EPERM, ENOMEM, EACCES};
