@@ -534,6 +534,17 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301-302"),
 	 .out = summary(2, 2),
 	 .statx_refused = EPERM},
+	{.name = "SourceLinkThroughANumberedNameLeftLeadingAlikeWhereStatxKnowsNoSuchFlags",
+	 .before = "301.dat->d d/ d/f 301.ans 302.dat->001.dat/f 302.ans 001.dat->301.dat",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .statx_refused = EINVAL},
+	// The way ends in the directory d itself, looked at by its descriptor.
+	{.name = "SourceLinkThroughANumberedNameToADirectoryWhereStatxIsNotPermitted",
+	 .before = "301.dat->d d/ 301.ans 302.dat->001.dat/ 302.ans 001.dat->301.dat",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .statx_refused = EPERM},
 	{.name = "SourceLinkThroughANumberedNameWhereStatxIsNotImplemented",
 	 .before = "001 301.dat->001.dat 301.ans",
 	 .status = 1,
@@ -576,6 +587,13 @@ const Scenario scenarios[] = {
 	 .out = summary(1, 1),
 	 .file_system = fuse_file_system,
 	 .born = "f:none"},
+	// ... as where statx is refused once and the look is an fstatat.
+	{.name = "SourceLinkToAFileLookedAtOnceByFstatatWhereTwoFilesMayShowOneInodeNumber",
+	 .before = "301.dat->f f 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .fail_look = "statx:2:1",
+	 .file_system = fuse_file_system},
 	{.name = "SourceLinkToAFileAppendedToAndLookedAtOnceWithoutBirthTimeWhereTwoFilesMayShowOneInodeNumbe"
 		 "r",
 	 .before = "301.dat->f f 301.ans",
@@ -651,6 +669,15 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301"),
 	 .out = summary(1, 1),
 	 .looks = 1 + 1 + (1000 * 3) + 1},
+	// A link after a name that is no directory leads nowhere, as the
+	// system's look says at once: the listing, its looks before and after
+	// the run, its text, and 301.dat opened as a directory and read as a
+	// link.
+	{.name = "LinkNamedAsATestThroughAFileLooksNowhereOnce",
+	 .before = "301 305.dat->301.dat/x",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .looks = 1 + 2 + 1 + 2},
 	// The listing refuses it before any link is walked.
 	{.name = "MoreLinksNamedAsTestsThanOneRunChecks",
 	 .before = "301 " + untaken_links(1001),
