@@ -16,12 +16,17 @@
 
 namespace {
 
-// Fills the table to its limits: every name and directory it has room for.
+// Fills the table to its limits: every name, links and others, and every
+// directory it has room for.
 void fill(LookedAt &table)
 {
 	for (int n = 0; n < max_known_names; ++n) {
 		std::string name = std::to_string(n) + "n";
-		keep_link(table, working_directory, name.data(), name.size(), "x", 1);
+		if (n % 2 == 0)
+			keep_link(table, working_directory, name.data(), name.size(), "x", 1);
+		else
+			keep_name(table, working_directory, name.data(), name.size(),
+				  name_that_is(Named::no_link));
 	}
 	while (keep_dir(table, AT_FDCWD, 0, working_directory) >= 0)
 		;
@@ -87,8 +92,10 @@ TEST(LookedAt, KeepsAsManyNamesAsItHasRoomFor)
 {
 	auto table = started_table();
 	fill(*table);
-	EXPECT_NE(known(*table, working_directory, "0n"), nullptr);
-	EXPECT_NE(known(*table, working_directory, std::to_string(max_known_names - 1) + "n"), nullptr);
+	int unknown = 0;
+	for (int n = 0; n < max_known_names; ++n)
+		unknown += known(*table, working_directory, std::to_string(n) + "n") == nullptr ? 1 : 0;
+	EXPECT_EQ(unknown, 0) << "of the names kept";
 	keep_name(*table, working_directory, "past", 4, name_that_is(Named::no_link));
 	keep_link(*table, working_directory, "link", 4, "x", 1);
 	EXPECT_EQ(known(*table, working_directory, "past"), nullptr);
@@ -99,16 +106,22 @@ TEST(LookedAt, KeepsAsManyBytesAsItHasRoomFor)
 {
 	auto table = started_table();
 	const std::string text(known_bytes, 'd');
+	// A name and its text one byte more than the room, then as much.
 	keep_link(*table, working_directory, "l", 1, text.data(), known_bytes);
 	EXPECT_EQ(known(*table, working_directory, "l"), nullptr);
-	// The name and its text leave room for one byte more.
-	keep_link(*table, working_directory, "l", 1, text.data(), known_bytes - 2);
+	keep_link(*table, working_directory, "l", 1, text.data(), known_bytes - 1);
 	ASSERT_NE(known(*table, working_directory, "l"), nullptr);
-	EXPECT_EQ(known(*table, working_directory, "l")->text_length, known_bytes - 2);
-	keep_name(*table, working_directory, "mm", 2, name_that_is(Named::no_link));
+	EXPECT_EQ(known(*table, working_directory, "l")->text_length, known_bytes - 1);
 	keep_name(*table, working_directory, "m", 1, name_that_is(Named::no_link));
-	EXPECT_EQ(known(*table, working_directory, "mm"), nullptr);
-	EXPECT_NE(known(*table, working_directory, "m"), nullptr);
+	EXPECT_EQ(known(*table, working_directory, "m"), nullptr);
+
+	// A name of one byte where one is left.
+	auto other = started_table();
+	keep_link(*other, working_directory, "l", 1, text.data(), known_bytes - 2);
+	keep_name(*other, working_directory, "mm", 2, name_that_is(Named::no_link));
+	keep_name(*other, working_directory, "m", 1, name_that_is(Named::no_link));
+	EXPECT_EQ(known(*other, working_directory, "mm"), nullptr);
+	EXPECT_NE(known(*other, working_directory, "m"), nullptr);
 }
 
 TEST(LookedAt, KeepsAsManyDirectoriesAsItHasRoomFor)

@@ -410,6 +410,12 @@ const Scenario scenarios[] = {
 	 .before = "301.dat->d d/ d/f 301.ans->d/f/ 302.dat->001.dat/f 302.ans 001.dat->301.dat 305.ans->d/f",
 	 .changed = numbered("301-302"),
 	 .out = summary(2, 2)},
+	// c's text is read once, for both sources, and f looked at once.
+	{.name = "LinksThatShareAChainReadItOnce",
+	 .before = "301.dat->c 301.ans->c c->f f",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .looks = 1 + (2 + 1 + 1 + 1) + (2 + 1)},
 	// d is opened and its file system asked once, .. out of it looked up
 	// once, and f looked at once: 301.ans, which takes the same way, costs
 	// only its own looks.
