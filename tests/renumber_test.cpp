@@ -58,6 +58,32 @@ std::string linked_to_pool(int count)
 	return tests;
 }
 
+// Sources from 301 on, count of them, whose files link by way to their
+// namesakes in ../pool.
+std::string linked_to_pool_by(const std::string &way, int count)
+{
+	std::string tests;
+	for (int n = 301; n < 301 + count; ++n)
+		for (const char *extension : {".dat", ".ans"})
+			tests += std::to_string(n) + extension + "->" + way + std::to_string(n) + extension +
+				 " ";
+	return tests;
+}
+
+// Sources from 301 on, count of them, each of whose files is a link into a
+// directory of its own, which holds it.
+std::string linked_into_directories(int count)
+{
+	std::string tests;
+	for (int n = 301; n < 301 + count; ++n)
+		for (const char *extension : {".dat", ".ans"}) {
+			std::string name = std::to_string(n) + extension;
+			tests += name + "->d" + name + "/" + name + " d" + name + "/ d" + name + "/" + name +
+				 " ";
+		}
+	return tests;
+}
+
 // Tests 301 to 400 whose answers are links to keep, and keep.
 const std::string answers_linked = [] {
 	std::string tests = "keep ";
@@ -416,6 +442,20 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301"),
 	 .out = summary(1, 1),
 	 .looks = 1 + (2 + 1 + 1 + 1) + (2 + 1)},
+	// The directories of /proc that the walks pass through are their own,
+	// closed as each walk leaves them ...
+	{.name = "EveryWalkThroughProcClosesItsDirectories",
+	 .before = linked_to_pool_by("/proc/self/cwd/../pool/", 20),
+	 .changed = numbered("301-320"),
+	 .out = summary(20, 20),
+	 .pool = "301-320",
+	 .descriptor_limit = 16},
+	// ... and where the table's hold the descriptors, it lets go of them.
+	{.name = "WalksIntoMoreDirectoriesThanDescriptors",
+	 .before = linked_into_directories(20),
+	 .changed = numbered("301-320"),
+	 .out = summary(20, 20),
+	 .descriptor_limit = 12},
 	// d is opened and its file system asked once, .. out of it looked up
 	// once, and f looked at once: 301.ans, which takes the same way, costs
 	// only its own looks.
