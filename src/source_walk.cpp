@@ -528,7 +528,8 @@ bool ends_as_before(Walk &walk, const End &end, const char *name, const Leads &b
 {
 	Leads found = end.leads;
 	Sameness sameness = same_file(found, before);
-	if (sameness == Sameness::file_system_unknown && !found.mount_root) {
+	// What a link of /proc's leads to lies on a file system of its own.
+	if (sameness == Sameness::file_system_unknown && !found.mount_root && !walk.on_proc) {
 		found.file_system = file_system_of(walk);
 		sameness = same_file(found, before);
 	}

@@ -67,8 +67,10 @@ int looks_made;
 // changed.
 void mark()
 {
+	// By the system's own calls, which the looks that it counts are not.
 	if (const char *marker = std::getenv("FAIL_CALL_MARKER"))
-		close(open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+		syscall(SYS_close,
+			syscall(SYS_openat, AT_FDCWD, marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
 }
 
 // A failed call: creates the marker, sets errno to error and returns -1.

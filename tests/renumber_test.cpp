@@ -456,6 +456,42 @@ const Scenario scenarios[] = {
 	 .changed = numbered("301-320"),
 	 .out = summary(20, 20),
 	 .descriptor_limit = 12},
+	// Where descriptors run out, the table lets go of its directories for
+	// the next walk, forgets the names it held of them, and of the parent
+	// of the directory the walk stands in, which ".." then opens anew.
+	{.name = "TableLetsGoOfADirectoryForTheNextWalk",
+	 .before = "301.dat->a/x a/ a/x 301.ans->b/y b/ b/y",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .descriptor_limit = 4},
+	{.name = "TableLetsGoOfADirectoryAndForgetsItsName",
+	 .before = "301.dat->l1 l1->l2 l2->l3 l3->a/x a/ a/x 301.ans->b/y b/ b/y 302.dat->a/z a/z 302.ans",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .descriptor_limit = 4},
+	{.name = "TableLetsGoOfTheParentOfTheWalksDirectory",
+	 .before = "301.dat->../work/sub/../x sub/ x 301.ans",
+	 .changed = numbered("301"),
+	 .out = summary(1, 1),
+	 .descriptor_limit = 5},
+	// The root's parent is the root, and so is the parent of the
+	// directories above the working directory, however many.
+	{.name = "SourceLinkToNumberedNameFromTheRootsParent",
+	 .before = "001 sub/ 301.dat->sub/x sub/x->/..$DIR/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	{.name = "SourceLinkToNumberedNameFromAboveTheWorkingDirectory",
+	 .before = "001 301.dat->" + repeated("../", 20) + "..$DIR/001.dat 301.ans",
+	 .status = 1,
+	 .err = leads_through("301.dat", "001.dat")},
+	// A link of a process on /proc leads to a file of another file system,
+	// here the tool itself, which an overlay may copy up as it is looked at:
+	// the same file, through the numbered link as directly.
+	{.name = "SourceLinkThroughNumberedLinkToTheSameProcLinkBornAnew",
+	 .before = "301.dat->002.dat 002.dat->/proc/self/exe 301.ans 302.dat->/proc/self/exe 302.ans",
+	 .changed = numbered("301-302"),
+	 .out = summary(2, 2),
+	 .born = "../renumber_tests:sec"},
 	// d is opened and its file system asked once, .. out of it looked up
 	// once, and f looked at once: 301.ans, which takes the same way, costs
 	// only its own looks.
