@@ -484,14 +484,15 @@ const Scenario scenarios[] = {
 	 .before = "001 301.dat->" + repeated("../", 20) + "..$DIR/001.dat 301.ans",
 	 .status = 1,
 	 .err = leads_through("301.dat", "001.dat")},
-	// A link of a process on /proc leads to a file of another file system,
-	// here the tool itself, which an overlay may copy up as it is looked at:
-	// the same file, through the numbered link as directly.
+	// A link of a process on /proc leads to what lies on another file
+	// system, here the working directory, which an overlay may copy up as
+	// the run goes on: the same directory, through the numbered link as
+	// directly.
 	{.name = "SourceLinkThroughNumberedLinkToTheSameProcLinkBornAnew",
-	 .before = "301.dat->002.dat 002.dat->/proc/self/exe 301.ans 302.dat->/proc/self/exe 302.ans",
+	 .before = "301.dat->002.dat 002.dat->/proc/self/cwd 301.ans 302.dat->/proc/self/cwd 302.ans",
 	 .changed = numbered("301-302"),
 	 .out = summary(2, 2),
-	 .born = "../renumber_tests:sec"},
+	 .born = ".:sec"},
 	// d is opened and its file system asked once, .. out of it looked up
 	// once, and f looked at once: 301.ans, which takes the same way, costs
 	// only its own looks.
