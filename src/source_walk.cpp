@@ -508,12 +508,15 @@ void end_walk(const Walk &walk)
 		close(walk.dir);
 }
 
-// The type of the file system that the walk stands in, or 0 if it cannot
-// be told.
+// The type of the file system of the names the walk stands among, or 0 if
+// it cannot be told: on /proc, a link of a process leads to a file system
+// of its own.
 long file_system_of(const Walk &walk)
 {
 	struct statfs system;
 
+	if (walk.on_proc)
+		return 0;
 	if (walk.dir != AT_FDCWD)
 		return walk.file_system;
 	return statfs(".", &system) == 0 ? system.f_type : 0;
@@ -528,8 +531,7 @@ bool ends_as_before(Walk &walk, const End &end, const char *name, const Leads &b
 {
 	Leads found = end.leads;
 	Sameness sameness = same_file(found, before);
-	// What a link of /proc's leads to lies on a file system of its own.
-	if (sameness == Sameness::file_system_unknown && !found.mount_root && !walk.on_proc) {
+	if (sameness == Sameness::file_system_unknown && !found.mount_root) {
 		found.file_system = file_system_of(walk);
 		sameness = same_file(found, before);
 	}
